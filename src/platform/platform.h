@@ -1,0 +1,80 @@
+// The PC the game expects: video memory, palette registers and DAC, BIOS
+// keyboard buffer, PC speaker, waits, clocks, time of day and random numbers.
+//
+// Two backends stand behind these functions: the SDL window (real time) and
+// the headless runner (virtual time, scripted keys). Nothing above this layer
+// knows which one runs. Every function here carries the `Pc` prefix.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+// ---- Screen geometry ----
+constexpr int kScreenWidth = 640;   // pixels
+constexpr int kScreenHeight = 350;  // pixels
+constexpr int kRetraceHz = 70;      // vertical retraces per second
+
+// ---- Ending the program ----
+// The program ends by unwinding: whoever wants it to end throws ProgramExit,
+// and main turns it into the exit status. Tests catch it the same way.
+struct ProgramExit {
+  int status;
+};
+
+// ---- Display ----
+// Opens the display (the window, or the headless frame buffer). Returns false
+// when no display can be had; the game then takes its "Graphics error" path.
+bool PcOpenDisplay();
+// Closes the display again (back to "text mode"). Safe to call twice.
+void PcCloseDisplay();
+
+// Video memory: kScreenWidth x kScreenHeight colour numbers 0..15, row by
+// row. Every drawing writes here and every pixel probe reads here.
+uint8_t* PcVideoMemory();
+
+// Palette registers: 16 entries, each a 6-bit EGA value (rgbRGB) that picks
+// a DAC entry. Default 0..5, 20, 7, 56..63.
+void PcSetPaletteRegister(int index, uint8_t egaValue);
+uint8_t PcPaletteRegister(int index);
+// The 16 default register values.
+const uint8_t* PcDefaultPaletteRegisters();
+
+// DAC: 256 entries of red, green, blue, 6 bits each (768 bytes). Entry v < 64
+// holds EGA colour v by default: each channel = 42 * primary + 21 * secondary.
+void PcSetDac(const uint8_t rgb[768]);
+void PcGetDac(uint8_t rgb[768]);
+
+// The picture as shown: colour -> palette register -> DAC -> 8-bit RGB.
+// Writes kScreenWidth * kScreenHeight * 3 bytes.
+void PcRenderShown(uint8_t* rgbOut);
+
+// Blocks until the next vertical retrace (70 Hz); the shown picture is
+// updated there.
+void PcWaitRetrace();
+
+// ---- Keyboard (BIOS buffer of 15 keystrokes) ----
+bool PcKeyPressed();
+// Blocks until a keystroke is there. An extended key reads as 0, then its
+// scan code on the next call.
+uint8_t PcReadKey();
+
+// ---- Speaker ----
+void PcSound(int hz);  // tone until silenced; hz <= 0 silences
+void PcNoSound();
+
+// ---- Time ----
+void PcDelay(int ms);        // plain busy wait of ms milliseconds
+uint64_t PcMicros();         // monotonic microseconds since start
+struct PcTimeOfDay {
+  int hours, minutes, seconds, hundredths;
+};
+PcTimeOfDay PcGetTime();
+
+// ---- Random numbers ----
+int PcRandom(int n);  // uniform 0..n-1 (0 when n <= 0)
+void PcRandomize();   // reseed from the time of day: same time, same draws
+
+// ---- Hooks for the headless `state` command ----
+// The game registers the writer of its state record at start-up.
+void PcSetStateWriter(std::function<void(std::ostream&)> writer);
