@@ -96,11 +96,6 @@ void StepBonusBars() {}
 // ---- flow ----
 void DrawStatusBar() {}
 std::string FormatWhole(double, int, int) { return {}; }
-void LoseLife() {}
-void CompleteLevel() {}
-void WipeScreen() {}
-void DrawSmileyFrame() {}
-void GameOverMenu() {}
 
 // ---- frontend ----
 void SignIn() {}
