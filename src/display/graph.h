@@ -10,7 +10,13 @@
 
 // ---- Constants ----
 enum WriteModeKind : int { kCopyPut = 0, kXorPut = 1 };
-enum PutOp : int { kPutCopy = 0, kPutXor = 1, kPutOr = 2 };
+enum PutOp : int {
+  kPutCopy = 0,
+  kPutXor = 1,
+  kPutOr = 2,
+  kPutAnd = 3,
+  kPutNot = 4
+};
 enum FillKind : int { kEmptyFill = 0, kSolidFill = 1, kUserFill = 12 };
 enum FontKind : int {
   kDefaultFont = 0,  // 8 x 8 bitmap
@@ -24,7 +30,7 @@ enum TextDirection : int { kHorizDir = 0, kVertDir = 1 };
 
 // A palette record as GetDefaultPalette hands it out.
 struct PaletteRecord {
-  uint8_t size;        // 16
+  uint8_t size;       // 16
   int8_t colors[16];  // EGA hardware values
 };
 
@@ -56,7 +62,7 @@ void Line(int x1, int y1, int x2, int y2);
 void MoveTo(int x, int y);
 void LineTo(int x, int y);
 void Rectangle(int x1, int y1, int x2, int y2);
-void Circle(int x, int y, int radius);  // y radius = radius * 7750 / 10000
+void Circle(int x, int y, int radius);     // y radius = radius * 7750 / 10000
 void Bar(int x1, int y1, int x2, int y2);  // inclusive, fill style, copy
 void FloodFill(int x, int y, int border);
 
@@ -77,9 +83,15 @@ void SetAllPalette(const PaletteRecord& palette);
 PaletteRecord GetDefaultPalette();
 
 // ---- Text ----
+// Fonts other than 0..4 draw in the 8 x 8 font at size 1; sizes below 1 or
+// above 10 count as 1 or 10; any direction but kVertDir is horizontal.
 void SetTextStyle(int font, int direction, int size);
 void OutTextXY(int x, int y, std::string_view text);
 int TextWidth(std::string_view text);  // in the current style, pixels
+struct TextSettings {
+  int font, direction, size;  // as last requested with SetTextStyle
+};
+TextSettings GetTextSettings();
 
 // ---- Text console for line input ----
 // 80 x 25 cells of 8 x 14 pixels over the graphics screen; cells count from
@@ -87,3 +99,11 @@ int TextWidth(std::string_view text);  // in the current style, pixels
 void ConsoleGotoCell(int column, int row);
 void ConsolePutChar(uint8_t ch);  // draws at the cursor, cursor moves right
 void ConsoleBackspace();          // cursor left, that cell as it was before
+
+// ---- Shared by the text renderer and the console ----
+// Screen coordinates, not viewport ones.
+void ViewPortOrigin(int* x, int* y);
+// A 1-pixel line in `colour`, copy mode, cut at the screen edges.
+void PlotScreenLine(int x1, int y1, int x2, int y2, int colour);
+// Cursor to (1, 1), nothing saved: InitGraph calls it with a fresh screen.
+void ConsoleReset();
