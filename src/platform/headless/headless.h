@@ -32,6 +32,10 @@ bool PcHeadlessPushKeyName(std::string_view name);
 // Sets the time of day that virtual time 0 corresponds to.
 void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths);
 
+// Makes the next PcOpenDisplay fail (true) or succeed again, so tests can
+// take the "Graphics error" path. Reset by PcUseHeadless.
+void PcHeadlessFailDisplay(bool fail);
+
 // Speaker log: one entry per change, frequency 0 for silence.
 struct PcSoundEvent {
   uint64_t micros;  // virtual time of the change

@@ -1,0 +1,216 @@
+// The machine core both backends share: video memory, palette registers and
+// DAC, the BIOS keyboard buffer, the speaker state and the random generator.
+//
+// Index: Machine state | Display | Keyboard | Speaker | Time | Random |
+// State writer
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+// ---- Machine state ----
+namespace {
+
+PcBackend* backend = nullptr;
+
+std::array<uint8_t, kScreenWidth * kScreenHeight> video{};
+std::array<uint8_t, 16> palette{};
+std::array<uint8_t, 768> dac{};
+
+constexpr uint8_t kDefaultPalette[16] = {0,  1,  2,  3,  4,  5,  20, 7,
+                                         56, 57, 58, 59, 60, 61, 62, 63};
+
+// The keyboard buffer is a ring of 16 slots holding at most 15 keystrokes,
+// as the BIOS one does.
+std::array<PcKeystroke, kKeyBufferSize + 1> keyRing{};
+int keyHead = 0, keyTail = 0;
+bool scanPending = false;  // an extended key's scan code waits to be read
+uint8_t pendingScan = 0;
+bool lastPollEmpty = false;  // the previous call was an empty KeyPressed
+
+int tone = 0;
+uint32_t randSeed = 0;
+
+std::function<void(std::ostream&)> stateWriter;
+
+PcBackend& Backend() {
+  if (!backend) throw std::logic_error("no platform backend selected");
+  return *backend;
+}
+
+}  // namespace
+
+void PcDefaultDac(uint8_t rgb[768]) {
+  std::memset(rgb, 0, 768);
+  for (int v = 0; v < 64; ++v) {
+    // rgbRGB: bits 0-2 the primary blue, green, red; bits 3-5 their
+    // secondary (one-third) halves.
+    int blue = 42 * (v & 1) + 21 * ((v >> 3) & 1);
+    int green = 42 * ((v >> 1) & 1) + 21 * ((v >> 4) & 1);
+    int red = 42 * ((v >> 2) & 1) + 21 * ((v >> 5) & 1);
+    rgb[v * 3 + 0] = static_cast<uint8_t>(red);
+    rgb[v * 3 + 1] = static_cast<uint8_t>(green);
+    rgb[v * 3 + 2] = static_cast<uint8_t>(blue);
+  }
+}
+
+void PcInstallBackend(PcBackend* newBackend) {
+  if (backend && tone != 0) backend->SetTone(0);
+  backend = newBackend;
+  video.fill(0);
+  std::memcpy(palette.data(), kDefaultPalette, 16);
+  PcDefaultDac(dac.data());
+  keyHead = keyTail = 0;
+  scanPending = false;
+  lastPollEmpty = false;
+  tone = 0;
+  randSeed = 0;
+}
+
+// ---- Display ----
+bool PcOpenDisplay() { return Backend().OpenDisplay(); }
+void PcCloseDisplay() { Backend().CloseDisplay(); }
+uint8_t* PcVideoMemory() { return video.data(); }
+
+void PcSetPaletteRegister(int index, uint8_t egaValue) {
+  if (index < 0 || index > 15) return;
+  palette[index] = egaValue & 63;
+}
+uint8_t PcPaletteRegister(int index) {
+  return (index < 0 || index > 15) ? 0 : palette[index];
+}
+const uint8_t* PcDefaultPaletteRegisters() { return kDefaultPalette; }
+const uint8_t* PcPaletteRegisters() { return palette.data(); }
+
+void PcSetDac(const uint8_t rgb[768]) {
+  for (int i = 0; i < 768; ++i) dac[i] = rgb[i] & 63;
+}
+void PcGetDac(uint8_t rgb[768]) { std::memcpy(rgb, dac.data(), 768); }
+const uint8_t* PcDacTable() { return dac.data(); }
+
+void PcRenderShown(uint8_t* rgbOut) {
+  // 16 colours: resolve them once, then expand the picture.
+  uint8_t lut[16][3];
+  for (int c = 0; c < 16; ++c) {
+    const uint8_t* entry = &dac[palette[c] * 3];
+    for (int k = 0; k < 3; ++k) lut[c][k] = PcScale6To8(entry[k]);
+  }
+  for (size_t i = 0; i < video.size(); ++i) {
+    const uint8_t* rgb = lut[video[i] & 15];
+    rgbOut[i * 3 + 0] = rgb[0];
+    rgbOut[i * 3 + 1] = rgb[1];
+    rgbOut[i * 3 + 2] = rgb[2];
+  }
+}
+
+void PcWaitRetrace() {
+  lastPollEmpty = false;
+  Backend().WaitRetrace();
+}
+
+// ---- Keyboard ----
+bool PcKeyBufferPut(PcKeystroke key) {
+  int next = (keyTail + 1) % static_cast<int>(keyRing.size());
+  if (next == keyHead) return false;  // full: the keystroke is lost
+  keyRing[keyTail] = key;
+  keyTail = next;
+  return true;
+}
+
+int PcKeyBufferCount() {
+  int size = static_cast<int>(keyRing.size());
+  return (keyTail - keyHead + size) % size;
+}
+
+bool PcKeyPressed() {
+  PcBackend& b = Backend();
+  b.Poll();
+  if (scanPending || keyHead != keyTail) {
+    lastPollEmpty = false;
+    return true;
+  }
+  // A poll loop with nothing else in it must not spin: every empty poll
+  // after the first costs about a millisecond.
+  if (lastPollEmpty) {
+    b.IdlePoll();
+    b.Poll();
+    if (keyHead != keyTail) {
+      lastPollEmpty = false;
+      return true;
+    }
+  }
+  lastPollEmpty = true;
+  return false;
+}
+
+uint8_t PcReadKey() {
+  lastPollEmpty = false;
+  if (scanPending) {
+    scanPending = false;
+    return pendingScan;
+  }
+  PcBackend& b = Backend();
+  b.Poll();
+  while (keyHead == keyTail) {
+    b.WaitForKey();
+    b.Poll();
+  }
+  PcKeystroke key = keyRing[keyHead];
+  keyHead = (keyHead + 1) % static_cast<int>(keyRing.size());
+  if (key.ascii == 0) {
+    scanPending = true;
+    pendingScan = key.scan;
+  }
+  return key.ascii;
+}
+
+// ---- Speaker ----
+void PcSound(int hz) {
+  if (hz <= 0) hz = 0;
+  if (hz == tone) return;
+  tone = hz;
+  Backend().SetTone(hz);
+}
+void PcNoSound() { PcSound(0); }
+int PcCurrentTone() { return tone; }
+
+// ---- Time ----
+void PcDelay(int ms) {
+  lastPollEmpty = false;
+  if (ms > 0) Backend().Delay(ms);
+}
+uint64_t PcMicros() { return Backend().Micros(); }
+PcTimeOfDay PcGetTime() { return Backend().TimeOfDay(); }
+
+// ---- Random ----
+// A 32-bit linear congruential generator; a draw scales the seed's full 32
+// bits to 0..n-1, so low-bit weakness does not show in small ranges.
+int PcRandom(int n) {
+  randSeed = randSeed * 134775813u + 1u;
+  if (n <= 0) return 0;
+  return static_cast<int>((static_cast<uint64_t>(randSeed) *
+                           static_cast<uint64_t>(n)) >>
+                          32);
+}
+
+void PcRandomize() {
+  PcTimeOfDay t = PcGetTime();
+  randSeed = (static_cast<uint32_t>(t.hours) << 24) |
+             (static_cast<uint32_t>(t.minutes) << 16) |
+             (static_cast<uint32_t>(t.seconds) << 8) |
+             static_cast<uint32_t>(t.hundredths);
+}
+
+// ---- State writer ----
+void PcSetStateWriter(std::function<void(std::ostream&)> writer) {
+  stateWriter = std::move(writer);
+}
+
+bool PcWriteState(std::ostream& out) {
+  if (!stateWriter) return false;
+  stateWriter(out);
+  return true;
+}
