@@ -45,8 +45,8 @@ struct GameState {
   int16_t TrailSteps = 0;   // steps across red in the current cut
   int16_t TrailCount = 0;   // trail points stored
   OneBased<int16_t, kTrailCapacity> TrailX{}, TrailY{};  // start, corners, end
-  uint8_t Zapped = 0;        // flag: hit, acted on at the next marker step
-  uint8_t ZappedByMine = 0;  // flag: the hit was a mine
+  uint8_t Zapped = 0;          // flag: hit, acted on at the next marker step
+  uint8_t ZappedByMine = 0;    // flag: the hit was a mine
   int16_t HitX = 0, HitY = 0;  // hit point; HitX = 0: none recorded
 
   // ---- Field and mines ----
@@ -55,12 +55,13 @@ struct GameState {
   uint8_t MinefieldOn = 0;      // flag: this screen has mines
   uint8_t MinefieldChosen = 0;  // flag: minefield option for the next screen
   int16_t MineCount = 0;        // 0..36 mines on this screen
-  OneBased<int16_t, kMineCapacity> MineX{}, MineY{};  // picture corner; 0,0: gone
+  OneBased<int16_t, kMineCapacity> MineX{},
+      MineY{};  // picture corner; 0,0: gone
 
   // ---- Meanies, guard points and bonus bars ----
-  uint8_t MeanieSets = 1;    // meanies in play: 1 or 2 (0 via a test key)
-  uint8_t MeanieIndex = 0;   // meanie being moved
-  uint8_t MeanieSpeed = 0;   // meanie-speed option, at least 6 after sign-in
+  uint8_t MeanieSets = 1;   // meanies in play: 1 or 2 (0 via a test key)
+  uint8_t MeanieIndex = 0;  // meanie being moved
+  uint8_t MeanieSpeed = 0;  // meanie-speed option, at least 6 after sign-in
   OneBased<int16_t, 6> SegAX{}, SegBX{}, SegAY{}, SegBY{};  // ends, pixels
   OneBased<int16_t, 2> MeanieVAX{}, MeanieVBX{}, MeanieVAY{}, MeanieVBY{};
   OneBased<int16_t, 6> BarVX{}, BarVY{};  // bonus bar velocities, pixels/step
@@ -78,23 +79,23 @@ struct GameState {
   int16_t LevelClock = 0;  // ordinary level: step count; bonus: countdown
 
   // ---- Level, lives and score ----
-  uint8_t Level = 1;          // current level
-  int16_t Lives = 6;          // lives in reserve
-  uint8_t BonusRound = 0;     // flag: this level is a bonus round
-  double PercentCleared = 0;  // whole number, percent
-  double Score = 0;           // points
-  double LevelBaseScore = 0;  // score when this level began
-  double HighScore = 0;       // best score since the program started
+  uint8_t Level = 1;           // current level
+  int16_t Lives = 6;           // lives in reserve
+  uint8_t BonusRound = 0;      // flag: this level is a bonus round
+  double PercentCleared = 0;   // whole number, percent
+  double Score = 0;            // points
+  double LevelBaseScore = 0;   // score when this level began
+  double HighScore = 0;        // best score since the program started
   uint8_t HighScoreLevel = 1;  // level at which HighScore was last raised
 
   // ---- Settings and sign-in ----
   BoundedText<30> PlayerName{};
-  uint8_t GameSpeed = 0;         // base of the per-step wait
-  int16_t ChosenGameSpeed = 0;   // GameSpeed as chosen at sign-in
-  uint8_t SpeedFactor = 1;       // multiplies every scaled wait
-  uint8_t Calibrated = 0;        // flag: the speed calibration has run
-  uint8_t OptionsFromGame = 0;   // flag: sign-in shows only the speed panel
-  uint8_t SoundOff = 0;          // flag: sound effects off
+  uint8_t GameSpeed = 0;        // base of the per-step wait
+  int16_t ChosenGameSpeed = 0;  // GameSpeed as chosen at sign-in
+  uint8_t SpeedFactor = 1;      // multiplies every scaled wait
+  uint8_t Calibrated = 0;       // flag: the speed calibration has run
+  uint8_t OptionsFromGame = 0;  // flag: sign-in shows only the speed panel
+  uint8_t SoundOff = 0;         // flag: sound effects off
   int16_t CalibSeconds = 0, CalibMilli = 0, CalibMicro = 0;  // last measure
 
   // ---- Texts shown in the status bar ----
@@ -110,13 +111,13 @@ struct GameState {
   int16_t MenuChoice = 0;  // selected item 1..4 of the menu on the screen
   int16_t ArrowX = 0;      // x of the arrow tip: 185 title, 205 game over
   OneBased<int16_t, 4> MenuItemY{0, 213, 233, 253, 273};  // arrow tip y
-  uint8_t LastKey = 0;     // last key code: character or scan code
-  BoundedText<20> MessageText{};  // variable part of an in-game message
-  uint8_t DemoMode = 0;    // flag: the demo is running
-  uint8_t DemoHit = 0;     // flag: the demo's marker has been hit
-  PaletteRecord DefaultPalette{};  // restored after every palette effect
-  uint8_t* SaveUnder = nullptr;    // screen area under the message box
-  unsigned SaveSize = 0;           // its size, bytes
+  uint8_t LastKey = 0;               // last key code: character or scan code
+  BoundedText<20> MessageText{};     // variable part of an in-game message
+  uint8_t DemoMode = 0;              // flag: the demo is running
+  uint8_t DemoHit = 0;               // flag: the demo's marker has been hit
+  PaletteRecord DefaultPalette{};    // restored after every palette effect
+  uint8_t* SaveUnder = nullptr;      // screen area under the message box
+  unsigned SaveSize = 0;             // its size, bytes
   uint8_t* DemoSaveUnder = nullptr;  // the demo's second save-under buffer
 
   // ---- High-score table ----

@@ -1,0 +1,78 @@
+// Shadowed text, the raised panel, the patterned background and the message
+// boxes that save and restore the screen under them.
+#include "display/draw.h"
+
+#include <new>
+
+#include "assets/images.h"
+#include "display/graph.h"
+#include "shell/state.h"
+
+void DrawShadowText(int x, int y, int shadow, int colour, int font, int size,
+                    std::string_view text) {
+  // Texts are at most 255 characters, as the game's strings are.
+  if (text.size() > 255) text = text.substr(0, 255);
+  SetTextStyle(font, kHorizDir, size);
+  SetColor(0);
+  OutTextXY(x + 2 * shadow, y + shadow, text);
+  SetColor(colour);
+  OutTextXY(x, y, text);
+}
+
+void DrawPanel(int x1, int y1, int x2, int y2, int colour) {
+  // The order matters: the flood fills of the two bevel halves are bounded
+  // by the black outlines and the first pair of corner diagonals, and the
+  // second pair of diagonals is drawn only after the fills.
+  SetFillStyle(kSolidFill, colour);
+  Bar(x1, y1, x2, y2);
+  SetLineStyle(0, 0, 1);
+  SetFillStyle(kSolidFill, 15);
+  Bar(x1 - 5, y2, x2 + 5, y2 + 4);
+  Bar(x2, y1 - 4, x2 + 4, y2);
+  Bar(x1 - 5, y1 - 4, x2 + 5, y1);
+  Bar(x1 - 5, y1 - 4, x1, y2);
+  SetColor(0);
+  Rectangle(x1, y1, x2, y2);
+  Rectangle(x1 - 5, y1 - 4, x2 + 5, y2 + 4);
+  MoveTo(x1, y2);
+  LineTo(x1 - 5, y2 + 4);
+  MoveTo(x2 + 5, y1 - 4);
+  LineTo(x2, y1);
+  SetFillStyle(kSolidFill, 8);
+  FloodFill(x1 + 3, y2 + 3, 0);
+  SetFillStyle(kSolidFill, 7);
+  FloodFill(x1 - 2, y2 - 3, 0);
+  MoveTo(x1, y1);
+  LineTo(x1 - 5, y1 - 4);
+  MoveTo(x2 + 5, y2 + 4);
+  LineTo(x2, y2);
+}
+
+void FillBackground() {
+  SetFillPattern(BackgroundPattern, 1);
+  SetFillStyle(kUserFill, 1);
+  Bar(0, 0, 650, 350);  // the part beyond the screen is cut away
+}
+
+void OpenMessageBox(int x1, int y1, int x2, int y2, int colour) {
+  // One box at a time: a buffer still held from an unclosed box is given
+  // back rather than lost.
+  delete[] G.SaveUnder;
+  G.SaveUnder = nullptr;
+  G.SaveSize = ImageSize(x1 - 5, y1 - 5, x2 + 5, y2 + 5);
+  G.SaveUnder = new (std::nothrow) uint8_t[G.SaveSize];
+  if (G.SaveUnder == nullptr) {
+    // No memory for the save-under: the box is skipped so that nothing is
+    // left on the screen that could not be taken away again.
+    return;
+  }
+  GetImage(x1 - 5, y1 - 5, x2 + 5, y2 + 5, G.SaveUnder);
+  DrawPanel(x1, y1, x2, y2, colour);
+}
+
+void CloseMessageBox(int x1, int y1) {
+  if (G.SaveUnder == nullptr) return;
+  PutImage(x1 - 5, y1 - 5, G.SaveUnder, kPutCopy);
+  delete[] G.SaveUnder;
+  G.SaveUnder = nullptr;
+}
