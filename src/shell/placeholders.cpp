@@ -19,31 +19,7 @@
 #include "shell/shell.h"
 #include "shell/state.h"
 
-// ---- playfield ----
-void SetUpPlayfield(int, int, int, int) {}
-void PlaceMines() {}
-void RunMarker() {}
-void ResetMarker() {}
-void AddTrailStart() {}
-void AddTrailCorner() {}
-void RedrawTrail(int) {}
-void CaptureArea() {}
-
-// ---- hazards ----
-void ResetMeanies() {}
-void StepMeanies() {}
-void CheckHits() {}
-void EraseHazards() {}
-void AdvanceChaserClock() {}
-void StepChaser(int) {}
-void CheckChaserCatch() {}
-void SoundChaserAlarm() {}
-void SetupBonusBars() {}
-void StepBonusBars() {}
-
 // ---- flow ----
-void DrawStatusBar() {}
-std::string FormatWhole(double, int, int) { return {}; }
 
 // ---- frontend ----
 void CalibrateSpeed() {}

@@ -1,0 +1,162 @@
+// The marker and its trail: the movement step that cuts across the red
+// field, the reset to the start, and the trail store with its redraw.
+//
+// Colour roles the pixel reads rely on: 4 red unclaimed ground, 1 blue
+// claimed boundary and frame, 15 white trail, 14 yellow mine. The marker is
+// XOR-drawn white, so it shows yellow on blue and light cyan on red; a trail
+// step draws its segment once more in light cyan, which leaves it white once
+// the marker has moved on (4 ^ 15 ^ 11 ^ 15 = 15).
+#include "display/draw.h"
+#include "display/graph.h"
+#include "flow/flow.h"
+#include "hazards/hazards.h"
+#include "playfield/playfield.h"
+#include "shell/services.h"
+#include "shell/shell.h"
+#include "shell/state.h"
+
+namespace {
+
+// The marker: the last step it took, solid, 3 pixels thick, XOR white.
+void DrawMarkerLine() {
+  SetColor(15);
+  Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
+}
+
+// Room for one more point while keeping the two end slots a lost life
+// appends (a capture appends one).
+bool TrailHasRoomForCorner() { return G.TrailCount < kTrailCapacity - 2; }
+
+}  // namespace
+
+// ---- Movement step ----
+
+void RunMarker() {
+  for (;;) {
+    StepWait();
+
+    // Hazards, and the end of the level once the field is cleared enough.
+    if (!G.BonusRound) {
+      if (G.PercentCleared > 60) {
+        CompleteLevel();
+        return;
+      }
+      StepMeanies();
+    } else {
+      StepBonusBars();
+      if (G.PercentCleared > 60 || G.LevelClock <= 0) {
+        CompleteLevel();
+        return;
+      }
+    }
+
+    // A hit flagged by the hazards, by a reversal or by a mine is taken here,
+    // one wait and one hazard step after it was found.
+    if (G.Zapped) {
+      LoseLife();
+      return;
+    }
+
+    if (G.PlayerX == G.StopX || G.PlayerY == G.StopY) return;
+
+    SetLineStyle(0, 0, 3);
+    // Read before the marker is drawn there.
+    G.AheadColour = static_cast<int16_t>(
+        ProbePixel(G.PlayerX + G.MoveDX, G.PlayerY + G.MoveDY));
+
+    // Every line here is XOR: the hazard step above left that mode set.
+    DrawMarkerLine();  // off its old place
+    G.PrevX = G.PlayerX;
+    G.PrevY = G.PlayerY;
+    G.PlayerX = static_cast<int16_t>(G.PlayerX + G.MoveDX);
+    G.PlayerY = static_cast<int16_t>(G.PlayerY + G.MoveDY);
+    DrawMarkerLine();  // at its new place
+
+    // A step onto red with red still two steps on is a trail step. The step
+    // before blue (blue two steps on) is not one, and the step onto blue
+    // ends the cut.
+    if (G.AheadColour == 4 &&
+        ProbePixel(G.PlayerX + 2 * G.MoveDX, G.PlayerY + 2 * G.MoveDY) == 4) {
+      G.TrailSteps = static_cast<int16_t>(G.TrailSteps + 1);
+      if (G.TrailSteps == 1) AddTrailStart();
+      SetColor(11);
+      Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
+    }
+
+    // A mine's light green shows yellow on red. The life goes at the next
+    // pass.
+    if (G.MinefieldOn && G.TrailSteps > 1 && G.AheadColour == 14) {
+      G.Zapped = 1;
+      G.ZappedByMine = 1;
+    }
+
+    if (G.AheadColour == 1 && G.TrailSteps > 1) {
+      CaptureArea();
+      // The capture painted the trail blue in copy mode, over the marker.
+      MoveTo(G.PlayerX, G.PlayerY);
+      SetWriteMode(kXorPut);
+      DrawMarkerLine();
+    }
+
+    if (G.DemoMode == 1) return;
+    if (KeyWaiting()) return;
+  }
+}
+
+// ---- Start position ----
+
+void ResetMarker() {
+  G.PlayerX = 320;
+  G.PlayerY = 330;
+  G.PrevX = 316;
+  G.PrevY = 330;
+  MoveTo(320, 330);
+  // An earlier marker is not taken off: the callers have repainted the
+  // screen or covered it.
+  SetWriteMode(kXorPut);
+  SetLineStyle(0, 0, 3);
+  SetColor(15);
+  Line(320, 330, 316, 330);
+  G.Zapped = 0;
+  G.TrailSteps = 0;
+  G.TrailCount = 0;
+  G.MoveDX = 0;
+  G.MoveDY = 0;
+  G.HitX = 0;
+  G.HitY = 0;
+  G.GuardCount = 0;
+  G.GuardNext = 5;
+}
+
+// ---- Trail store ----
+// The store is sized so that every cut the field allows fits in order; the
+// checks below only make sure nothing is ever written past it.
+
+void AddTrailStart() {
+  if (!TrailHasRoomForCorner()) return;
+  G.TrailCount = static_cast<int16_t>(G.TrailCount + 1);
+  G.TrailX[G.TrailCount] = G.PrevX;
+  G.TrailY[G.TrailCount] = G.PrevY;
+}
+
+void AddTrailCorner() {
+  if (!TrailHasRoomForCorner()) return;
+  G.TrailCount = static_cast<int16_t>(G.TrailCount + 1);
+  G.TrailX[G.TrailCount] = G.PlayerX;
+  G.TrailY[G.TrailCount] = G.PlayerY;
+}
+
+void RedrawTrail(int colour) {
+  if (G.TrailCount >= 0 && G.TrailCount < kTrailCapacity) {
+    G.TrailCount = static_cast<int16_t>(G.TrailCount + 1);
+    G.TrailX[G.TrailCount] = G.PlayerX;
+    G.TrailY[G.TrailCount] = G.PlayerY;
+  }
+  SetWriteMode(kCopyPut);
+  SetColor(colour);
+  SetLineStyle(0, 0, 3);
+  // The caller restores XOR afterwards.
+  for (int i = 2; i <= G.TrailCount && i <= kTrailCapacity; ++i) {
+    Line(G.TrailX[i - 1], G.TrailY[i - 1], G.TrailX[i], G.TrailY[i]);
+  }
+}
