@@ -1,0 +1,327 @@
+// The high-score file as bytes: writing the 21-line form, reading it back
+// leniently, and replacing the file so that a crash never loses the table.
+//
+// Index: Writing - Reading numbers - Reading the file - File access.
+#include "frontend/scorefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+// ---- Writing ----
+
+TopScoreTable DefaultTopScoreTable() {
+  TopScoreTable table;
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    table.Name[k] = "NoName";
+    table.Score[k] = 0;
+    table.Level[k] = 0;
+  }
+  return table;
+}
+
+std::string FormatScoreField(double value) {
+  // Nothing the game keeps is infinite or NaN (the reader refuses them), and
+  // a negative zero is written as the zero it equals.
+  if (!std::isfinite(value) || value == 0) value = 0;
+  char digits[48];
+  std::snprintf(digits, sizeof digits, "%.10E", value);
+  return value < 0 ? std::string(digits) : " " + std::string(digits);
+}
+
+std::string FormatTopScoreFile(const TopScoreTable& table) {
+  std::string out;
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    out += table.Name[k].view();
+    out += "\r\n";
+    out += FormatScoreField(table.Score[k]);
+    out += "\r\n";
+    out += std::to_string(table.Level[k]);
+    out += "\r\n";
+  }
+  return out;
+}
+
+// ---- Reading numbers ----
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+static int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseWholeLowByte(std::string_view token, int* lowByte) {
+  if (token.empty()) return false;
+  // Only the low 8 bits are kept, so the value is accumulated modulo 256:
+  // any length of digits is read without overflow.
+  int value = 0;
+  if (token[0] == '$') {
+    if (token.size() < 2) return false;
+    for (char c : token.substr(1)) {
+      int h = HexValue(c);
+      if (h < 0) return false;
+      value = (value * 16 + h) & 0xFF;
+    }
+    *lowByte = value;
+    return true;
+  }
+  bool negative = false;
+  std::size_t i = 0;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    i = 1;
+  }
+  if (i == token.size()) return false;
+  for (; i < token.size(); ++i) {
+    if (!IsDigit(token[i])) return false;
+    value = (value * 10 + (token[i] - '0')) & 0xFF;
+  }
+  *lowByte = negative ? (256 - value) & 0xFF : value;
+  return true;
+}
+
+// The decimal magnitude a valid real token stands for, roughly: used only to
+// tell an overflow from an underflow when the conversion reports either.
+static long RoughDecimalExponent(std::string_view token) {
+  std::size_t i = 0;
+  if (token[i] == '+' || token[i] == '-') ++i;
+  long position = 0;  // exponent of the first significant digit
+  bool seenSignificant = false, afterPoint = false;
+  long intDigits = 0, leadingFractionZeros = 0;
+  for (; i < token.size() && token[i] != 'e' && token[i] != 'E'; ++i) {
+    char c = token[i];
+    if (c == '.') {
+      afterPoint = true;
+      continue;
+    }
+    if (!afterPoint) {
+      if (seenSignificant || c != '0') {
+        seenSignificant = true;
+        ++intDigits;
+      }
+    } else if (!seenSignificant) {
+      if (c == '0') {
+        ++leadingFractionZeros;
+      } else {
+        seenSignificant = true;
+      }
+    }
+  }
+  position = intDigits > 0 ? intDigits - 1 : -(leadingFractionZeros + 1);
+  long exponent = 0;
+  bool negativeExponent = false;
+  if (i < token.size()) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) {
+      negativeExponent = token[i] == '-';
+      ++i;
+    }
+    for (; i < token.size(); ++i) {
+      if (exponent < 1000000) exponent = exponent * 10 + (token[i] - '0');
+    }
+  }
+  return position + (negativeExponent ? -exponent : exponent);
+}
+
+bool ParseScoreToken(std::string_view token, double* value) {
+  // The accepted form: [sign] digits [. digits] [E [sign] digits], with at
+  // least one digit before or after the point. "nan", "inf", hexadecimal
+  // and anything else are not numbers.
+  std::size_t i = 0;
+  if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    while (i < token.size() && IsDigit(token[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < token.size() && IsDigit(token[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != token.size()) return false;
+
+  std::string_view body = token[0] == '+' ? token.substr(1) : token;
+  double v = 0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    if (RoughDecimalExponent(token) > 0) return false;  // too large
+    v = 0;                                              // underflow
+  } else if (ec != std::errc() || end != body.data() + body.size()) {
+    return false;
+  }
+  // Every value kept must be writable again in the two-digit exponent form:
+  // a larger one is refused like any non-number, a smaller one reads as 0.
+  if (v != 0 && FormatScoreField(v).size() != 17) {
+    if (std::fabs(v) >= 1) return false;
+    v = 0;
+  }
+  if (v == 0) v = 0;  // no negative zero
+  *value = v;
+  return true;
+}
+
+// ---- Reading the file ----
+
+namespace {
+
+// A read position in the file's bytes. A line ends at CR LF, at a lone LF or
+// at a lone CR, so files edited on any system read the same.
+struct ScoreReader {
+  std::string_view bytes;
+  std::size_t pos = 0;
+
+  bool AtEnd() const { return pos >= bytes.size(); }
+  std::size_t LineEndLength() const {
+    if (AtEnd()) return 0;
+    if (bytes[pos] == '\n') return 1;
+    if (bytes[pos] == '\r') {
+      return pos + 1 < bytes.size() && bytes[pos + 1] == '\n' ? 2 : 1;
+    }
+    return 0;
+  }
+  void SkipRestOfLine() {
+    while (!AtEnd() && LineEndLength() == 0) ++pos;
+    pos += LineEndLength();
+  }
+  // A name: the line's first 15 characters; the rest of the line is skipped.
+  std::string_view ReadName() {
+    std::size_t start = pos;
+    while (!AtEnd() && LineEndLength() == 0 && pos - start < 15) ++pos;
+    std::string_view name = bytes.substr(start, pos - start);
+    SkipRestOfLine();
+    return name;
+  }
+  // A number token: blanks, tabs and line ends before it are skipped; it
+  // runs to the next blank, tab or line end. Empty at the end of the file.
+  std::string_view ReadToken() {
+    while (!AtEnd() &&
+           (bytes[pos] == ' ' || bytes[pos] == '\t' || LineEndLength() > 0)) {
+      ++pos;
+    }
+    std::size_t start = pos;
+    while (!AtEnd() && bytes[pos] != ' ' && bytes[pos] != '\t' &&
+           LineEndLength() == 0) {
+      ++pos;
+    }
+    return bytes.substr(start, pos - start);
+  }
+};
+
+}  // namespace
+
+TopScoreTable ParseTopScoreFile(std::string_view bytes) {
+  TopScoreTable table;  // empty names and zeros until read
+  ScoreReader in{bytes};
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    table.Name[k] = in.ReadName();
+
+    // A missing number (the file ended) reads as 0; a token that is not a
+    // number stops the reading, leaving it and everything after it empty.
+    std::string_view token = in.ReadToken();
+    double score = 0;
+    if (!token.empty() && !ParseScoreToken(token, &score)) break;
+    table.Score[k] = score;
+    in.SkipRestOfLine();
+
+    token = in.ReadToken();
+    int level = 0;
+    if (!token.empty() && !ParseWholeLowByte(token, &level)) break;
+    table.Level[k] = static_cast<uint8_t>(level);
+    in.SkipRestOfLine();
+  }
+  return table;
+}
+
+// ---- File access ----
+
+bool ReadSmallFile(const char* path, std::size_t limit, std::string* bytes) {
+  // Non-blocking, so that a pipe left under the file's name cannot hang the
+  // game; only a regular file is read.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  bytes->clear();
+  char chunk[4096];
+  while (bytes->size() < limit) {
+    std::size_t want = std::min(sizeof chunk, limit - bytes->size());
+    ssize_t got = read(fd, chunk, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    bytes->append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+static bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool ReplaceFileSafely(const char* path, std::string_view bytes) {
+  // A file that may not be written is not replaced either: the table of a
+  // read-only file stays as it is, as it would if it were rewritten in place.
+  struct stat old;
+  bool hadOld = stat(path, &old) == 0;
+  if (hadOld && access(path, W_OK) != 0) return false;
+
+  // A fresh temporary name beside the file (same directory, so the rename
+  // is atomic); O_EXCL never reuses or follows what is already there.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
+           std::to_string(attempt);
+    fd = open(temp.c_str(),
+              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = true;
+  if (hadOld && S_ISREG(old.st_mode)) {
+    ok = fchmod(fd, old.st_mode & 07777) == 0;  // keep the file's permissions
+  }
+  ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), path) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable; the table is already safe either way.
+  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
+}

@@ -1,0 +1,63 @@
+// The high-score file "traxel.scr" as bytes: the 21-line text form, its
+// lenient reader for hand-edited files, and the crash-safe replacement.
+//
+// These functions touch no game state, so they can be tested and fuzzed on
+// their own; topscores.cpp moves tables between them and the state record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/state.h"
+#include "shell/text.h"
+
+// The file's fixed name, always in the current directory.
+inline constexpr const char* kTopScoreFileName = "traxel.scr";
+
+// Bytes read from the file at most; everything after counts as end of file.
+// A table written by the game is about 300 bytes.
+inline constexpr std::size_t kTopScoreReadLimit = 1 << 20;
+
+// One table, entries 1..7 (entry 0 unused), as the file holds it.
+struct TopScoreTable {
+  OneBased<BoundedText<15>, kHighScoreEntries> Name{};
+  OneBased<double, kHighScoreEntries> Score{};
+  OneBased<uint8_t, kHighScoreEntries> Level{};
+};
+
+// Seven entries of "NoName", 0, 0.
+TopScoreTable DefaultTopScoreTable();
+
+// A score in the file's 17-character exponent form: a blank or '-', one
+// digit, '.', ten digits, 'E', sign, two exponent digits, rounded to 11
+// significant digits (" 1.2340000000E+03").
+std::string FormatScoreField(double value);
+
+// The whole file: 21 lines, each ended by CR LF.
+std::string FormatTopScoreFile(const TopScoreTable& table);
+
+// Reads a file's bytes by the rules for hand-edited files. Reading stops at
+// the first score or level that is not a number; that field and all after it
+// stay empty names and zeros, as do the fields of a file that ends early.
+TopScoreTable ParseTopScoreFile(std::string_view bytes);
+
+// Reads a whole number token (optional sign and decimal digits, or '$' and
+// hexadecimal digits) and keeps its low 8 bits. False when it is not one.
+bool ParseWholeLowByte(std::string_view token, int* lowByte);
+
+// Reads a real token (optional sign, digits with an optional point, optional
+// exponent). False when it is not a number or cannot be written back in the
+// two-digit exponent form.
+bool ParseScoreToken(std::string_view token, double* value);
+
+// Replaces the file `path` (a plain name in the current directory) with
+// `bytes`: written to a new temporary file beside it, flushed to the disk,
+// then renamed over it. On any failure the old file is left whole, the
+// temporary file is removed, and false is returned.
+bool ReplaceFileSafely(const char* path, std::string_view bytes);
+
+// Reads at most `limit` bytes of the regular file `path`. False when it
+// cannot be opened or is not a regular file (a directory, a pipe, ...).
+bool ReadSmallFile(const char* path, std::size_t limit, std::string* bytes);

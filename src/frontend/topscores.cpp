@@ -1,0 +1,141 @@
+// The high-score table: loading and saving "traxel.scr", entering the run's
+// best score, and the table screen with its F1 reset.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "display/draw.h"
+#include "display/fader.h"
+#include "display/graph.h"
+#include "frontend/frontend.h"
+#include "frontend/scorefile.h"
+#include "shell/services.h"
+#include "shell/state.h"
+
+// ---- The table and its file ----
+
+static TopScoreTable TableFromState() {
+  TopScoreTable table;
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    table.Name[k] = G.HsName[k];
+    table.Score[k] = G.HsScore[k];
+    table.Level[k] = G.HsLevel[k];
+  }
+  return table;
+}
+
+static void TableToState(const TopScoreTable& table) {
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    G.HsName[k] = table.Name[k];
+    G.HsScore[k] = table.Score[k];
+    G.HsLevel[k] = table.Level[k];
+  }
+}
+
+// Entries shown and reset; never more than the table holds.
+static int EntryCount() {
+  return std::min<int>(G.HighScoreCount, kHighScoreEntries);
+}
+
+void LoadTopScores() {
+  struct stat info;
+  if (stat(kTopScoreFileName, &info) != 0) {
+    TableToState(DefaultTopScoreTable());
+    SaveTopScores();
+  }
+  // A file that cannot be read (or a default file that could not be
+  // written) gives empty names and zeros throughout.
+  std::string bytes;
+  if (!ReadSmallFile(kTopScoreFileName, kTopScoreReadLimit, &bytes)) {
+    bytes.clear();
+  }
+  TableToState(ParseTopScoreFile(bytes));
+}
+
+void SaveTopScores() {
+  // A save that fails is given up without a word; the table in memory is
+  // not touched either way.
+  ReplaceFileSafely(kTopScoreFileName, FormatTopScoreFile(TableFromState()));
+}
+
+void RecordTopScore() {
+  LoadTopScores();
+  int i = 1;
+  while (i <= kHighScoreEntries && !(G.HsScore[i] < G.HighScore)) ++i;
+  if (i > kHighScoreEntries) return;
+  if (i > 1 && G.HsScore[i - 1] == G.HighScore) return;  // already listed
+  for (int k = kHighScoreEntries; k > i; --k) {
+    G.HsName[k] = G.HsName[k - 1];
+    G.HsScore[k] = G.HsScore[k - 1];
+    G.HsLevel[k] = G.HsLevel[k - 1];
+  }
+  G.HsName[i] = G.PlayerName.view();  // cut to 15 characters on store
+  G.HsScore[i] = G.HighScore;
+  G.HsLevel[i] = G.HighScoreLevel;
+}
+
+// ---- The table screen ----
+
+// The score as a whole number, right-aligned in at least 2 characters and
+// cut to 6: a seven-digit score shows its first six digits.
+static std::string ScoreShown(double score) {
+  char text[400];
+  double whole = std::round(score);  // halves away from zero
+  if (whole == 0) whole = 0;         // no "-0"
+  std::snprintf(text, sizeof text, "%2.0f", whole);
+  return std::string(text).substr(0, 6);
+}
+
+static std::string LevelShown(int level) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2d", level);
+  return text;
+}
+
+void ShowTopScores() {
+  FillBackground();
+  DrawPanel(45, 10, 600, 60, 4);
+  DrawShadowText(70, 70, 4, 15, kTriplexFont, 3,
+                 "Name              Score             Level");
+  // Kept as the original behaves: the second upright copy, at x = 640,
+  // starts beyond the right edge of the screen.
+  SetTextStyle(kScriptFont, kVertDir, 5);
+  OutTextXY(10, 110, "Press F1 to Reset Scores");
+  OutTextXY(640, 110, "Press F1 to Reset Scores");
+  for (int k = 1; k <= EntryCount(); ++k) {
+    int y = 110 + 30 * (k - 1);
+    DrawShadowText(70, y, 3, 15, kTriplexFont, 2, G.HsName[k].view());
+    DrawShadowText(300, y, 3, 15, kTriplexFont, 2, ScoreShown(G.HsScore[k]));
+    DrawShadowText(530, y, 3, 15, kTriplexFont, 2, LevelShown(G.HsLevel[k]));
+  }
+  DrawShadowText(120, 8, 3, 5, kTriplexFont, 5, "TRAXEL TOP SCORES");
+  DrawShadowText(230, 340, 1, 3, kDefaultFont, 1, "Press Any Key To Exit");
+  PaletteFadeIn(5);
+
+  // The title takes a new colour every 200 ms and the exit prompt blinks.
+  do {
+    ScaledWait(100);
+    SetPalette(5, Random(16));
+    SetPalette(3, 0);
+    ScaledWait(100);
+    SetPalette(3, 14);
+  } while (!KeyWaiting());
+  SetAllPalette(G.DefaultPalette);
+
+  G.LastKey = ReadKeyByte();
+  PaletteBlackout();
+  if (G.LastKey != 0) return;
+  G.LastKey = ReadKeyByte();  // the scan code of the extended key
+  if (G.LastKey != 59) return;
+
+  // F1: reset and save at once, without showing the reset table.
+  for (int k = 1; k <= EntryCount(); ++k) {
+    G.HsName[k] = "NoName";
+    G.HsScore[k] = 0;
+    G.HsLevel[k] = 0;
+  }
+  SaveTopScores();
+}
