@@ -21,9 +21,3 @@
 
 // ---- flow ----
 
-// ---- frontend ----
-void CalibrateSpeed() {}
-int SpeedFactorFor(double) { return 1; }
-void RunDemo() {}
-void DrawVerticalArrow(int, int, int, int) {}
-void SavePointerArea(int, int) {}
