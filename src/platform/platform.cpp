@@ -4,12 +4,13 @@
 // Index: Machine state | Display | Keyboard | Speaker | Time | Random |
 // State writer
 
+#include "platform/platform.h"
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/backend.h"
-#include "platform/platform.h"
 
 // ---- Machine state ----
 namespace {
@@ -191,9 +192,8 @@ PcTimeOfDay PcGetTime() { return Backend().TimeOfDay(); }
 int PcRandom(int n) {
   randSeed = randSeed * 134775813u + 1u;
   if (n <= 0) return 0;
-  return static_cast<int>((static_cast<uint64_t>(randSeed) *
-                           static_cast<uint64_t>(n)) >>
-                          32);
+  return static_cast<int>(
+      (static_cast<uint64_t>(randSeed) * static_cast<uint64_t>(n)) >> 32);
 }
 
 void PcRandomize() {

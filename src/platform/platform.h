@@ -64,8 +64,8 @@ void PcSound(int hz);  // tone until silenced; hz <= 0 silences
 void PcNoSound();
 
 // ---- Time ----
-void PcDelay(int ms);        // plain busy wait of ms milliseconds
-uint64_t PcMicros();         // monotonic microseconds since start
+void PcDelay(int ms);  // plain busy wait of ms milliseconds
+uint64_t PcMicros();   // monotonic microseconds since start
 struct PcTimeOfDay {
   int hours, minutes, seconds, hundredths;
 };

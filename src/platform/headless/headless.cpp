@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
 
 struct HeadlessState {
-  uint64_t now = 0;          // virtual microseconds since the start
+  uint64_t now = 0;  // virtual microseconds since the start
   uint64_t clockStart = 12ull * 3600 * 1'000'000;  // time of day at now = 0
   // Keystrokes typed ahead: the typist feeds them into the 15-key buffer as
   // room appears, so a script (or a test) can queue any number of them and
@@ -27,8 +27,8 @@ struct HeadlessState {
   // The script, when one is loaded.
   bool scripted = false;
   Script script;
-  size_t next = 0;      // first command not yet run
-  uint64_t due = 0;     // virtual time the next command is due at
+  size_t next = 0;   // first command not yet run
+  uint64_t due = 0;  // virtual time the next command is due at
 };
 
 HeadlessState hs;
@@ -77,15 +77,14 @@ bool ScriptFinished() {
          hs.due <= hs.now;
 }
 
-// Every call that lets time pass comes through here: the script's due
-// commands run, and once the script is used up (its last wait over) the run
-// ends.
+// Every call that lets time pass comes through here. Once the script is used
+// up (every command run, its last wait over) the run ends at the next such
+// call, so keys typed by the last command can still be read before it.
 void Advance(uint64_t micros) {
   RunDueCommands();
   if (ScriptFinished()) throw ProgramExit{0};
   hs.now += micros;
   RunDueCommands();
-  if (ScriptFinished()) throw ProgramExit{0};
 }
 
 // ---- Backend ----
@@ -178,9 +177,10 @@ bool PcHeadlessPushKeyName(std::string_view name) {
 }
 
 void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths) {
-  uint64_t start = ((static_cast<uint64_t>(hours) * 60 + minutes) * 60 +
-                    seconds) * 1'000'000 +
-                   static_cast<uint64_t>(hundredths) * 10'000;
+  uint64_t start =
+      ((static_cast<uint64_t>(hours) * 60 + minutes) * 60 + seconds) *
+          1'000'000 +
+      static_cast<uint64_t>(hundredths) * 10'000;
   // Keep the current time of day's relation: virtual 0 maps to `start`.
   hs.clockStart = start % kMicrosPerDay;
 }

@@ -19,15 +19,15 @@ struct NamedKey {
 // Extended keys read as 0 then the scan code; the rest as their ASCII code.
 // Keypad digits are given as typed with Num Lock on.
 constexpr NamedKey kNamedKeys[] = {
-    {"Up", {0, 72}},      {"Down", {0, 80}},   {"Left", {0, 75}},
-    {"Right", {0, 77}},   {"Home", {0, 71}},   {"End", {0, 79}},
-    {"PgUp", {0, 73}},    {"PgDn", {0, 81}},   {"Ins", {0, 82}},
-    {"Del", {0, 83}},     {"Enter", {13, 28}}, {"Esc", {27, 1}},
-    {"Space", {32, 57}},  {"Backspace", {8, 14}}, {"Tab", {9, 15}},
-    {"F1", {0, 59}},      {"F2", {0, 60}},     {"F3", {0, 61}},
-    {"F4", {0, 62}},      {"F5", {0, 63}},     {"F6", {0, 64}},
-    {"F7", {0, 65}},      {"F8", {0, 66}},     {"F9", {0, 67}},
-    {"F10", {0, 68}},     {"Alt-Minus", {0, 130}}, {"Alt-Equals", {0, 131}},
+    {"Up", {0, 72}},     {"Down", {0, 80}},       {"Left", {0, 75}},
+    {"Right", {0, 77}},  {"Home", {0, 71}},       {"End", {0, 79}},
+    {"PgUp", {0, 73}},   {"PgDn", {0, 81}},       {"Ins", {0, 82}},
+    {"Del", {0, 83}},    {"Enter", {13, 28}},     {"Esc", {27, 1}},
+    {"Space", {32, 57}}, {"Backspace", {8, 14}},  {"Tab", {9, 15}},
+    {"F1", {0, 59}},     {"F2", {0, 60}},         {"F3", {0, 61}},
+    {"F4", {0, 62}},     {"F5", {0, 63}},         {"F6", {0, 64}},
+    {"F7", {0, 65}},     {"F8", {0, 66}},         {"F9", {0, 67}},
+    {"F10", {0, 68}},    {"Alt-Minus", {0, 130}}, {"Alt-Equals", {0, 131}},
 };
 
 // PC scan codes of the letter keys, A to Z.
@@ -80,7 +80,8 @@ namespace {
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
     s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -177,7 +178,8 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
     }
     std::string_view rest = blank == body.npos ? "" : body.substr(blank + 1);
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '#' && (i == 0 || rest[i - 1] == ' ' || rest[i - 1] == '\t')) {
+      if (rest[i] == '#' &&
+          (i == 0 || rest[i - 1] == ' ' || rest[i - 1] == '\t')) {
         rest = rest.substr(0, i);
         break;
       }
@@ -198,7 +200,8 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
     }
     seenCommand = true;
     if (name == "key") {
-      if (args.empty()) return Fail(lineNo, "key needs at least one key name", error);
+      if (args.empty())
+        return Fail(lineNo, "key needs at least one key name", error);
       for (std::string_view a : args) {
         PcKeystroke k;
         if (!ParseKeyName(a, &k))

@@ -1,0 +1,130 @@
+// The script parser: what each command accepts, and every way a script is
+// refused before anything runs.
+#include "platform/headless/script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/headless/headless.h"
+
+namespace {
+
+TEST(ScriptParser, ReadsEveryCommand) {
+  Script s;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScript("# a test\r\n"
+                  "clock 23:59:58.50\r\n"
+                  "key Up Alt-S kp8   # steer\n"
+                  "type  Two  words # kept\n"
+                  "wait 250\n"
+                  "screen shot.png\n"
+                  "pixels colours.PGM\n"
+                  "state state.txt\n"
+                  "sound speaker.log",  // no final newline
+                  &s, &error))
+      << error;
+  EXPECT_TRUE(s.hasClock);
+  EXPECT_EQ(s.hours, 23);
+  EXPECT_EQ(s.seconds, 58);
+  EXPECT_EQ(s.hundredths, 50);
+  ASSERT_EQ(s.commands.size(), 7u);
+
+  const ScriptCommand& key = s.commands[0];
+  EXPECT_EQ(key.line, 3);
+  EXPECT_EQ(key.op, ScriptOp::Key);
+  ASSERT_EQ(key.keys.size(), 3u);
+  EXPECT_EQ(key.keys[0].ascii, 0);
+  EXPECT_EQ(key.keys[0].scan, 72);
+  EXPECT_EQ(key.keys[1].scan, 31);
+  EXPECT_EQ(key.keys[2].ascii, '8');
+
+  // Everything after the first blank, as is: blanks and '#' included.
+  std::string typed;
+  for (PcKeystroke k : s.commands[1].keys) typed += static_cast<char>(k.ascii);
+  EXPECT_EQ(typed, " Two  words # kept");
+
+  EXPECT_EQ(s.commands[2].op, ScriptOp::Wait);
+  EXPECT_EQ(s.commands[2].ms, 250);
+  EXPECT_EQ(s.commands[3].op, ScriptOp::Screen);
+  EXPECT_EQ(s.commands[3].file, "shot.png");
+  EXPECT_EQ(s.commands[4].op, ScriptOp::Pixels);
+  EXPECT_EQ(s.commands[5].op, ScriptOp::State);
+  EXPECT_EQ(s.commands[6].op, ScriptOp::Sound);
+  EXPECT_EQ(s.commands[6].file, "speaker.log");
+  EXPECT_EQ(s.commands[6].line, 9);
+}
+
+TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"jump 3", "line 1: unknown command \"jump\""},
+      {"wait 10\nKey Up", "line 2: unknown command \"Key\""},
+      {"key", "line 1: key needs at least one key name"},
+      {"key Up Sideways", "line 1: unknown key name \"Sideways\""},
+      {"type", "line 1: type needs a text"},
+      {"type caf\xc3\xa9",
+       "line 1: type takes printable ASCII characters only"},
+      {"wait", "line 1: wait needs a whole number of milliseconds"},
+      {"wait -5", "line 1: wait needs a whole number of milliseconds"},
+      {"wait 1.5", "line 1: wait needs a whole number of milliseconds"},
+      {"wait 10 20", "line 1: wait needs a whole number of milliseconds"},
+      {"wait 100000001", "line 1: wait longer than 100000000 ms"},
+      {"\n\nscreen", "line 3: screen needs one file name"},
+      {"screen a.png b.png", "line 1: screen needs one file name"},
+      {"screen shot.pgm", "line 1: screen writes a .png file"},
+      {"pixels shot.png", "line 1: pixels writes a .pgm file"},
+      {"state ../state.txt",
+       "line 1: \"../state.txt\" is not a plain file name (letters, digits, "
+       ". _ -)"},
+      {"sound /tmp/log",
+       "line 1: \"/tmp/log\" is not a plain file name "
+       "(letters, digits, . _ -)"},
+      {"state .hidden",
+       "line 1: \".hidden\" is not a plain file name "
+       "(letters, digits, . _ -)"},
+      {"wait 1\nclock 12:00:00.00",
+       "line 2: clock must come before every other command"},
+      {"clock 12:00:00.00\nclock 13:00:00.00", "line 2: clock given twice"},
+      {"clock 24:00:00.00", "line 1: clock needs a time of day HH:MM:SS.cc"},
+      {"clock 12:60:00.00", "line 1: clock needs a time of day HH:MM:SS.cc"},
+      {"clock 12:00:00", "line 1: clock needs a time of day HH:MM:SS.cc"},
+      {"clock 12:00:00.5", "line 1: clock needs a time of day HH:MM:SS.cc"},
+      {"clock noon", "line 1: clock needs a time of day HH:MM:SS.cc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script s;
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.script, &s, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(ScriptParser, RefusedScriptIsNotInstalled) {
+  PcUseHeadless();
+  std::string error;
+  // Line 1 would type a key; the error on line 2 stops the whole script.
+  EXPECT_FALSE(PcHeadlessLoadScript("type x\nwiat 10\n", &error));
+  EXPECT_EQ(error, "line 2: unknown command \"wiat\"");
+  try {
+    PcReadKey();
+    FAIL() << "a key arrived from a refused script";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+}
+
+TEST(ScriptParser, CommentsAndBlankLinesAloneMakeAnEmptyScript) {
+  Script s;
+  std::string error;
+  EXPECT_TRUE(
+      ParseScript("\n   \n# only a comment\n\t# another\n", &s, &error));
+  EXPECT_TRUE(s.commands.empty());
+  EXPECT_TRUE(ParseScript("", &s, &error));
+}
+
+}  // namespace
