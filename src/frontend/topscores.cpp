@@ -100,8 +100,8 @@ void ShowTopScores() {
   DrawPanel(45, 10, 600, 60, 4);
   DrawShadowText(70, 70, 4, 15, kTriplexFont, 3,
                  "Name              Score             Level");
-  // Kept as the original behaves: the second upright copy, at x = 640,
-  // starts beyond the right edge of the screen.
+  // Kept as the original behaves: the second upright copy is placed at
+  // x = 640, the screen's right edge; what lies beyond it is cut.
   SetTextStyle(kScriptFont, kVertDir, 5);
   OutTextXY(10, 110, "Press F1 to Reset Scores");
   OutTextXY(640, 110, "Press F1 to Reset Scores");
