@@ -221,7 +221,7 @@ void DispatchKey(uint8_t code, bool extended) {
 
 // ---- Turning ----
 
-void TurnTo(Direction direction) {
+void AimMarker(Direction direction) {
   struct Course {
     int dx, dy, stopX, stopY;
   };
@@ -263,5 +263,9 @@ void TurnTo(Direction direction) {
   G.MoveDY = static_cast<int16_t>(course.dy);
   G.StopX = static_cast<int16_t>(course.stopX);
   G.StopY = static_cast<int16_t>(course.stopY);
+}
+
+void TurnTo(Direction direction) {
+  AimMarker(direction);
   RunMarker();
 }

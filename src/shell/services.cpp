@@ -2,18 +2,21 @@
 // the speaker, the keyboard and the random numbers, over the platform.
 #include "shell/services.h"
 
-#include <algorithm>
-
 #include "platform/platform.h"
 #include "shell/state.h"
 
 void ScaledWait(int ms) {
-  // A factor of 0 (possible after a very slow calibration) gives a wait of 0;
-  // it still goes through the platform, which keeps the window alive.
+  // Kept as the original behaves: a factor of 0 (a very slow calibration)
+  // makes every scaled wait 0.
   PlainWait(static_cast<int>(G.SpeedFactor) * ms);
 }
 
-void PlainWait(int ms) { PcDelay(std::max(ms, 0)); }
+void PlainWait(int ms) {
+  // A wait of 0 or less is no wait at all and is not passed on: a poll loop
+  // whose waits come out as 0 then still counts as a run of empty polls,
+  // each of which the platform makes cost a millisecond, so it never spins.
+  if (ms > 0) PcDelay(ms);
+}
 
 void Tone(int hz) { PcSound(hz); }
 

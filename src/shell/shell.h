@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // ---- Start-up and end (startup.cpp) ----
-void StartUp();         // the program's entry; never returns
+void StartUp();                      // the program's entry; never returns
 [[noreturn]] void ExitProgram();     // fade out, pause, graphics off, status 0
 [[noreturn]] void FarewellScreen();  // closing screen, waits for a key, exits
 
@@ -14,6 +14,9 @@ enum class Direction { Up, Down, Right, Left };
 [[noreturn]] void StartGame();
 [[noreturn]] void GameLoop();
 void TurnTo(Direction direction);
+// TurnTo without the run: the reversal and corner rules, then the new
+// step and stop coordinates.
+void AimMarker(Direction direction);
 // The wait every idle tick and every marker step begins with.
 void StepWait();
 // One pass of the game loop's key handling for a key already read into
