@@ -184,6 +184,10 @@ void SetDemoValues() {
 // The first three boxes: the field, the keys, and the status bar with its
 // blinking arrows.
 void ExplainScreen() {
+  // The marker has just left XOR mode in force, and a panel drawn in XOR
+  // loses its black outlines, so its flood fills would run over the whole
+  // screen: the box is drawn in copy mode like every other box.
+  SetWriteMode(kCopyPut);
   OpenBox(100, 90, 550, 190, 105,
           {{100, "This is the game field. Before you got here the program"},
            {110, "checked how fast your computer was, and attempts to"},
