@@ -1,42 +1,473 @@
-// The SDL backend: window, keyboard, speaker and real-time clocks.
-// (Being written: for now it cannot open a display.)
+// The SDL backend: the window with its 4:3 letterboxed, crisply scaled
+// picture, the keyboard, the speaker and real-time waits.
+//
+// Index: Clock and waits | Window and picture | Events | Audio | Backend
+
 #include "platform/sdl/sdl_backend.h"
 
-#include <chrono>
+#include <SDL.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <thread>
+#include <memory>
+#include <string>
 
 #include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/sdl/keymap.h"
+#include "platform/sdl/speaker.h"
 
 namespace {
+
+constexpr int kSampleRate = 48000;
+constexpr int kAudioSamples = 512;  // about 10.7 ms per buffer
+
+// ---- Clock and waits ----
+uint64_t MonotonicMicros() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000 +
+         static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
+// Sleeps until the absolute monotonic time `micros` (never earlier).
+void SleepUntil(uint64_t micros) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(micros / 1'000'000);
+  ts.tv_nsec = static_cast<long>(micros % 1'000'000) * 1000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) ==
+         EINTR) {
+  }
+}
+
+// How close to the end of a wait we stop sleeping and finish by polling the
+// clock, to take the kernel's wake-up time out of the lateness.
+constexpr uint64_t kSpinMicros = 50;
+// Events are read at most this often.
+constexpr uint64_t kPumpEvery = 500;
+// The longest sleep between two event pumps.
+constexpr uint64_t kPumpMicros = 4000;
+
+void AudioCallback(void* user, Uint8* stream, int len);
+
 class SdlBackend : public PcBackend {
  public:
-  bool OpenDisplay() override { return false; }
-  void CloseDisplay() override {}
-  void WaitRetrace() override { Delay(14); }
+  ~SdlBackend() override;
+  void Configure(const SdlOptions& options);
+
+  bool OpenDisplay() override;
+  void CloseDisplay() override;
+  void WaitRetrace() override;
   void Delay(int ms) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    WaitUntil(Now() + static_cast<uint64_t>(ms) * 1000);
   }
-  uint64_t Micros() override {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now() - start_).count();
+  uint64_t Micros() override { return Now(); }
+  PcTimeOfDay TimeOfDay() override;
+  void SetTone(int hz) override {
+    if (synth_) synth_->Change(Now(), hz);
   }
-  PcTimeOfDay TimeOfDay() override {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
-  }
-  void SetTone(int) override {}
-  void Poll() override {}
-  void IdlePoll() override { Delay(1); }
-  void WaitForKey() override { throw ProgramExit{0}; }
+  void Poll() override { Pump(); }
+  // A poll loop's millisecond needs no precision: it is all sleep.
+  void IdlePoll() override { WaitUntil(Now() + 1000, 0); }
+  void WaitForKey() override;
+
+  // For the audio callback.
+  void FillAudio(float* out, int n) { synth_->Render(out, n, Now()); }
 
  private:
-  std::chrono::steady_clock::time_point start_ =
-      std::chrono::steady_clock::now();
+  uint64_t Now() const { return MonotonicMicros() - start_; }
+  // Frame index of a moment: 70 frames a second since the start.
+  static uint64_t FrameOf(uint64_t micros) {
+    return micros * kRetraceHz / 1'000'000;
+  }
+  static uint64_t FrameStart(uint64_t frame) {
+    return (frame * 1'000'000 + kRetraceHz - 1) / kRetraceHz;
+  }
+  // Waits until `target`, pumping events and presenting meanwhile; the
+  // last `spin` microseconds are polled rather than slept.
+  void WaitUntil(uint64_t target, uint64_t spin = kSpinMicros);
+  void Pump();
+  void HandleKey(const SDL_KeyboardEvent& e);
+  void HandleEvent(const SDL_Event& e);
+  bool PictureChanged() const;
+  void MaybePresent(uint64_t deadline);
+  void Present();
+  void Screenshot();
+  bool CreateTextures();
+  void DestroyTextures();
+
+  SdlOptions options_;
+  uint64_t start_ = MonotonicMicros();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;   // 640 x 350, filled from video memory
+  SDL_Texture* prescale_ = nullptr;  // whole multiple of it, nearest
+  int prescaleW_ = 0, prescaleH_ = 0;
+  bool dirty_ = true;  // the window needs painting whatever changed
+  uint64_t lastPresentFrame_ = 0;
+  bool presentedOnce_ = false;
+  uint64_t presentCost_ = 2000;  // microseconds, a running estimate
+  std::array<uint8_t, kScreenWidth * kScreenHeight> shownVideo_{};
+  std::array<uint8_t, 16> shownPalette_{};
+  std::array<uint8_t, 768> shownDac_{};
+
+  bool textExpected_ = false;
+  uint64_t lastPump_ = 0;  // the last key press waits for its text
+
+  SDL_AudioDeviceID audio_ = 0;
+  std::unique_ptr<SpeakerSynth> synth_;
 };
+
+void SdlBackend::WaitUntil(uint64_t target, uint64_t spin) {
+  for (;;) {
+    Pump();
+    uint64_t now = Now();
+    if (now >= target) return;
+    MaybePresent(target);
+    now = Now();
+    if (now >= target) return;
+    if (target - now > spin) {
+      // An absolute sleep never ends early; it ends late by the kernel's
+      // wake-up time, some tens of microseconds with a small timer slack.
+      SleepUntil(start_ + std::min(target - spin, now + kPumpMicros));
+      continue;
+    }
+    // The last stretch: poll the clock, yielding the core between looks.
+    while (Now() < target) sched_yield();
+    return;
+  }
+}
+
+void SdlBackend::WaitRetrace() {
+  uint64_t next = FrameStart(FrameOf(Now()) + 1);
+  WaitUntil(next);
+  // The retrace: the picture drawn before it is shown now, if there is
+  // anything new to show.
+  if (window_ && FrameOf(Now()) > lastPresentFrame_ && PictureChanged())
+    Present();
+}
+
+PcTimeOfDay SdlBackend::TimeOfDay() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  time_t secs = ts.tv_sec;
+  localtime_r(&secs, &tm);
+  return {tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+void SdlBackend::WaitForKey() {
+  // Sleep in the event queue until something comes or the next frame is due.
+  MaybePresent(UINT64_MAX);
+  uint64_t now = Now();
+  uint64_t untilFrame = FrameStart(FrameOf(now) + 1) - now;
+  int timeout =
+      static_cast<int>(std::clamp<uint64_t>(untilFrame / 1000 + 1, 1, 15));
+  SDL_Event e;
+  if (window_ && SDL_WaitEventTimeout(&e, timeout)) {
+    HandleEvent(e);
+  } else if (!window_) {
+    SleepUntil(start_ + now + 10'000);
+  }
+}
+
+// ---- Window and picture ----
+bool SdlBackend::OpenDisplay() {
+  if (window_) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "traxel: no display: %s\n", SDL_GetError());
+    return false;
+  }
+  // No blocking vsync: presenting must never lengthen a wait.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  int scale = options_.scale;
+  if (scale <= 0) {
+    // The largest whole multiple of 640 x 480 within 90 % of the desktop.
+    SDL_DisplayMode mode;
+    scale = 1;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      int k = std::min(mode.w * 9 / 10 / 640, mode.h * 9 / 10 / 480);
+      scale = std::max(1, k);
+    }
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ =
+      SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       640 * scale, 480 * scale, flags);
+  if (window_) {
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    renderer_ = SDL_CreateRenderer(
+        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (!window_ || !renderer_ || !CreateTextures()) {
+    std::fprintf(stderr, "traxel: cannot open the window: %s\n",
+                 SDL_GetError());
+    CloseDisplay();
+    return false;
+  }
+  SDL_StartTextInput();
+  dirty_ = true;
+  Present();
+  return true;
+}
+
+void SdlBackend::CloseDisplay() {
+  DestroyTextures();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlBackend::CreateTextures() {
+  DestroyTextures();
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                               SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                               kScreenHeight);
+  if (!picture_) return false;
+  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  // The pre-scale target: a whole multiple of 640 x 350 at least as large as
+  // the 4:3 area it is shown in, scaled down smoothly from there. Where the
+  // renderer has no targets the picture is scaled smoothly in one go.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  int w = std::min(outW, outH * 4 / 3), h = w * 3 / 4;
+  int sx = std::clamp((w + kScreenWidth - 1) / kScreenWidth, 1, 8);
+  int sy = std::clamp((h + kScreenHeight - 1) / kScreenHeight, 1, 8);
+  if (SDL_RenderTargetSupported(renderer_) && (sx > 1 || sy > 1)) {
+    prescale_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_TARGET, kScreenWidth * sx,
+                                  kScreenHeight * sy);
+    if (prescale_) SDL_SetTextureScaleMode(prescale_, SDL_ScaleModeLinear);
+  }
+  if (!prescale_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
+  prescaleW_ = kScreenWidth * sx;
+  prescaleH_ = kScreenHeight * sy;
+  return true;
+}
+
+void SdlBackend::DestroyTextures() {
+  if (prescale_) SDL_DestroyTexture(prescale_);
+  if (picture_) SDL_DestroyTexture(picture_);
+  prescale_ = picture_ = nullptr;
+}
+
+bool SdlBackend::PictureChanged() const {
+  return dirty_ ||
+         std::memcmp(shownVideo_.data(), PcVideoMemory(), shownVideo_.size()) ||
+         std::memcmp(shownPalette_.data(), PcPaletteRegisters(), 16) ||
+         std::memcmp(shownDac_.data(), PcDacTable(), 768);
+}
+
+// Presents when a new frame has begun since the last present, something
+// changed, and there is time for it before `deadline`.
+void SdlBackend::MaybePresent(uint64_t deadline) {
+  if (!window_) return;
+  uint64_t now = Now();
+  if (presentedOnce_ && FrameOf(now) <= lastPresentFrame_) return;
+  if (deadline != UINT64_MAX && now + presentCost_ + kSpinMicros >= deadline)
+    return;
+  if (PictureChanged()) Present();
+}
+
+void SdlBackend::Present() {
+  uint64_t began = Now();
+  std::memcpy(shownVideo_.data(), PcVideoMemory(), shownVideo_.size());
+  std::memcpy(shownPalette_.data(), PcPaletteRegisters(), 16);
+  std::memcpy(shownDac_.data(), PcDacTable(), 768);
+  dirty_ = false;
+
+  uint32_t lut[16];
+  for (int c = 0; c < 16; ++c) {
+    const uint8_t* rgb = &shownDac_[shownPalette_[c] * 3];
+    lut[c] = 0xFF000000u | (uint32_t{PcScale6To8(rgb[0])} << 16) |
+             (uint32_t{PcScale6To8(rgb[1])} << 8) | PcScale6To8(rgb[2]);
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                              y * pitch);
+      const uint8_t* src = &shownVideo_[y * kScreenWidth];
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = lut[src[x] & 15];
+    }
+    SDL_UnlockTexture(picture_);
+  }
+
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  int w = std::min(outW, outH * 4 / 3), h = w * 3 / 4;
+  SDL_Rect dest{(outW - w) / 2, (outH - h) / 2, w, h};
+  SDL_Texture* source = picture_;
+  if (prescale_) {
+    SDL_SetRenderTarget(renderer_, prescale_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    source = prescale_;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
+
+  uint64_t done = Now();
+  lastPresentFrame_ = FrameOf(done);
+  presentedOnce_ = true;
+  // Follow rises at once, falls slowly: better to skip a frame than to be
+  // late out of a wait.
+  uint64_t cost = done - began;
+  presentCost_ = cost > presentCost_ ? cost : (presentCost_ * 15 + cost) / 16;
+}
+
+void SdlBackend::Screenshot() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char name[64];
+  std::strftime(name, sizeof name, "traxel-%Y%m%d-%H%M%S.png", &tm);
+  if (!PcWriteScreenPng(name))
+    std::fprintf(stderr, "traxel: cannot write %s\n", name);
+}
+
+// ---- Events ----
+void SdlBackend::Pump() {
+  if (!window_) return;
+  // Reading the window system's queue costs a system call or two; twice a
+  // millisecond is plenty for keys and keeps poll loops cheap.
+  uint64_t now = Now();
+  if (now - lastPump_ < kPumpEvery) return;
+  lastPump_ = now;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      // Closing the window ends the program at once. Nothing is being
+      // written during a platform call, so every file is left whole.
+      throw ProgramExit{0};
+    case SDL_KEYDOWN:
+      HandleKey(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      if (textExpected_) {
+        textExpected_ = false;
+        PcKeystroke key;
+        if (MapText(e.text.text, &key)) PcKeyBufferPut(key);
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+          e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        // Releases happen elsewhere while the window has no focus: forget
+        // held modifiers so Alt is never left stuck down.
+        SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() &
+                                                (KMOD_NUM | KMOD_CAPS)));
+        textExpected_ = false;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) CreateTextures();
+      dirty_ = true;
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      CreateTextures();
+      dirty_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
+  KeyModifiers mods;
+  mods.shift = (e.keysym.mod & KMOD_SHIFT) != 0;
+  mods.ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+  // AltGr (reported as Mode on some layouts) types characters, not Alt keys.
+  mods.alt = (e.keysym.mod & KMOD_ALT) != 0 && !(e.keysym.mod & KMOD_MODE);
+  mods.numLock = (e.keysym.mod & KMOD_NUM) != 0;
+  KeyOutcome out = MapKeyDown(e.keysym.scancode, e.keysym.sym, mods);
+  // A press that is not a text key swallows any text it brings along, so
+  // one press never makes two keystrokes.
+  textExpected_ = out.action == KeyAction::kText;
+  switch (out.action) {
+    case KeyAction::kKeystroke:
+      PcKeyBufferPut(out.key);  // dropped when the buffer is full
+      break;
+    case KeyAction::kFullscreen:
+      if (!e.repeat) {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_,
+                                full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        dirty_ = true;
+      }
+      break;
+    case KeyAction::kScreenshot:
+      if (!e.repeat) Screenshot();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Audio ----
+// Runs on SDL's audio thread.
+void AudioCallback(void* user, Uint8* stream, int len) {
+  static_cast<SdlBackend*>(user)->FillAudio(
+      reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+}
+
+void SdlBackend::Configure(const SdlOptions& options) {
+  options_ = options;
+  // Precise wake-ups for the waits: the default timer slack of 50 us is a
+  // tenth of what a wait may be late.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  if (options.mute || audio_) return;
+  // No audio device means silence, never an error.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
+  SDL_AudioSpec want{}, have{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kAudioSamples;
+  want.callback = AudioCallback;
+  want.userdata = this;
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!audio_) {
+    synth_.reset();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+SdlBackend::~SdlBackend() {
+  // The audio thread must stop before the synth it reads goes away.
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+  CloseDisplay();
+  SDL_Quit();
+}
+
 SdlBackend backend;
+
 }  // namespace
 
-void PcUseSdl(const SdlOptions&) { PcInstallBackend(&backend); }
+// ---- Backend ----
+void PcUseSdl(const SdlOptions& options) {
+  PcInstallBackend(&backend);
+  backend.Configure(options);
+}

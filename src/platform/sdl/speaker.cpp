@@ -1,0 +1,87 @@
+// The speaker's square wave. Band-limited with PolyBLEP: the jump of a naive
+// square wave is smoothed over one sample on each side, which removes most of
+// the aliasing that makes high tones of a naive square wave grate.
+
+#include "platform/sdl/speaker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTimerClock = 1193182.0;  // Hz, the PC's interval timer
+
+// The band-limited step's correction near a jump at phase 0.
+double PolyBlep(double t, double dt) {
+  if (t < dt) {
+    t /= dt;
+    return t + t - t * t - 1.0;
+  }
+  if (t > 1.0 - dt) {
+    t = (t - 1.0) / dt;
+    return t * t + t + t + 1.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+SpeakerSynth::SpeakerSynth(int sampleRate) : rate_(sampleRate) {}
+
+double SpeakerSynth::SpeakerFrequency(int hz) {
+  if (hz <= 0) return 0;
+  double divisor = std::clamp(std::floor(kTimerClock / hz), 1.0, 65535.0);
+  return kTimerClock / divisor;
+}
+
+void SpeakerSynth::Change(uint64_t micros, int hz) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.push_back({micros, hz});
+}
+
+void SpeakerSynth::Apply(int hz) {
+  double f = SpeakerFrequency(hz);
+  // Tones at the top of the speaker's range are beyond hearing and beyond
+  // what the sample rate can carry: they are left out.
+  if (f <= 0 || f >= rate_ * 0.45) {
+    target_ = 0;
+    return;
+  }
+  step_ = f / rate_;
+  target_ = kLevel;
+}
+
+float SpeakerSynth::Next() {
+  // A short linear ramp at each start and stop, so tones do not click.
+  const float ramp = kLevel / kRampSamples;
+  if (gain_ < target_) gain_ = std::min(target_, gain_ + ramp);
+  if (gain_ > target_) gain_ = std::max(target_, gain_ - ramp);
+  if (gain_ <= 0 || step_ <= 0) return 0;
+  double naive = phase_ < 0.5 ? 1.0 : -1.0;
+  double v = naive + PolyBlep(phase_, step_) -
+             PolyBlep(std::fmod(phase_ + 0.5, 1.0), step_);
+  phase_ += step_;
+  if (phase_ >= 1.0) phase_ -= 1.0;
+  return static_cast<float>(v) * gain_;
+}
+
+void SpeakerSynth::Render(float* out, int n, uint64_t nowMicros) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.insert(taken_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+  }
+  // The buffer stands for the last n samples of the program's time; each
+  // change is placed where it happened within that span (earlier ones at the
+  // start).
+  const uint64_t span = static_cast<uint64_t>(n) * 1'000'000 / rate_;
+  const uint64_t start = nowMicros > span ? nowMicros - span : 0;
+  size_t e = 0;
+  for (int i = 0; i < n; ++i) {
+    uint64_t at = start + static_cast<uint64_t>(i) * 1'000'000 / rate_;
+    while (e < taken_.size() && taken_[e].micros <= at) Apply(taken_[e++].hz);
+    out[i] = Next();
+  }
+  // Changes stamped after this buffer's end wait for the next one.
+  taken_.erase(taken_.begin(), taken_.begin() + static_cast<long>(e));
+}

@@ -1,0 +1,43 @@
+// The PC speaker as a sound generator: a band-limited square wave with short
+// ramps at each start and stop. Free of SDL, so it can be tested alone.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+class SpeakerSynth {
+ public:
+  explicit SpeakerSynth(int sampleRate);
+
+  // From the game's thread: the tone changes to `hz` (0: silence) at
+  // `micros` on the program's clock.
+  void Change(uint64_t micros, int hz);
+
+  // From the audio thread: fills `n` samples that end at `nowMicros`. Tone
+  // changes land at their place within the buffer, so a tone of a few
+  // milliseconds keeps its length instead of being rounded to a buffer.
+  void Render(float* out, int n, uint64_t nowMicros);
+
+  // The frequency the speaker really gives for a request: the timer chip
+  // divides 1193182 Hz by a whole number.
+  static double SpeakerFrequency(int hz);
+
+  static constexpr float kLevel = 0.2f;  // peak amplitude, full scale 1
+  static constexpr int kRampSamples = 32;
+
+ private:
+  struct Event {
+    uint64_t micros;
+    int hz;
+  };
+  void Apply(int hz);
+  float Next();
+
+  int rate_;
+  std::mutex mutex_;
+  std::vector<Event> pending_;   // guarded by mutex_
+  std::vector<Event> taken_;     // audio thread only
+  double phase_ = 0, step_ = 0;  // cycles; cycles per sample
+  float gain_ = 0, target_ = 0;
+};
