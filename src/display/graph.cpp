@@ -383,47 +383,70 @@ void Bar(int x1, int y1, int x2, int y2) {
   for (int y = y1; y <= y2; ++y) PaintSpan(vram + y * kScreenWidth, y, x1, x2);
 }
 
-// Scanline fill. Reached pixels are marked in a visited map rather than
-// recognised by their colour, so the fill works in any colour (black, the
-// border colour, a pattern with 0-bits) and never runs twice over a pixel.
+// Span fill (after Heckbert's seed fill): each filled run pushes the runs
+// next to it in the row beyond, and back into the row it came from only
+// where it reaches past its parent, so most pixels are looked at once or
+// twice. Reached pixels are marked in a visited map rather than recognised
+// by their colour, so the fill works in any colour (black, the border
+// colour, a pattern with 0-bits) and never runs over a pixel twice.
 void FloodFill(int x, int y, int border) {
   x += gs.viewX1;
   y += gs.viewY1;
   if (!OnScreen(x, y)) return;
-  uint8_t* vram = Vram();
+  uint8_t* const vram = Vram();
   const uint8_t stop = static_cast<uint8_t>(border & 15);
   static uint8_t visited[kScreenWidth * kScreenHeight];
-  std::memset(visited, 0, sizeof visited);
   auto open = [&](int offset) {
-    return !visited[offset] && vram[offset] != stop;
+    return vram[offset] != stop && !visited[offset];
   };
-  if (!open(y * kScreenWidth + x)) return;
-  static std::vector<int> seeds;  // screen offsets still to grow from
-  seeds.clear();
-  seeds.push_back(y * kScreenWidth + x);
-  while (!seeds.empty()) {
-    const int seed = seeds.back();
-    seeds.pop_back();
-    if (!open(seed)) continue;
-    const int sy = seed / kScreenWidth, row = sy * kScreenWidth;
-    int left = seed - row, right = left;
-    while (left > 0 && open(row + left - 1)) --left;
-    while (right < kScreenWidth - 1 && open(row + right + 1)) ++right;
-    std::memset(visited + row + left, 1, right - left + 1);
-    PaintSpan(vram + row, sy, left, right);
-    // One seed per open run in the rows above and below.
-    for (int ny = sy - 1; ny <= sy + 1; ny += 2) {
-      if (ny < 0 || ny >= kScreenHeight) continue;
-      const int nrow = ny * kScreenWidth;
-      bool inRun = false;
-      for (int nx = left; nx <= right; ++nx) {
-        if (open(nrow + nx)) {
-          if (!inRun) seeds.push_back(nrow + nx);
-          inRun = true;
-        } else {
-          inRun = false;
-        }
-      }
+  if (vram[y * kScreenWidth + x] == stop) return;
+  std::memset(visited, 0, sizeof visited);
+
+  struct Span {
+    int y, x1, x2, dy;  // run x1..x2 on row y, filled; look at row y + dy
+  };
+  static std::vector<Span> stack;  // reused between calls
+  stack.clear();
+  auto push = [&](int row, int x1, int x2, int dy) {
+    if (row + dy >= 0 && row + dy < kScreenHeight) {
+      stack.push_back({row, x1, x2, dy});
+    }
+  };
+  // Paints the open run through `from` on `row` and returns its ends.
+  auto fillRun = [&](int row, int from, int* left, int* right) {
+    const int base = row * kScreenWidth;
+    int l = from, r = from;
+    while (l > 0 && open(base + l - 1)) --l;
+    while (r < kScreenWidth - 1 && open(base + r + 1)) ++r;
+    std::memset(visited + base + l, 1, r - l + 1);
+    PaintSpan(vram + base, row, l, r);
+    *left = l;
+    *right = r;
+  };
+
+  int l, r;
+  fillRun(y, x, &l, &r);
+  push(y, l, r, 1);
+  push(y, l, r, -1);
+  while (!stack.empty()) {
+    const Span s = stack.back();
+    stack.pop_back();
+    const int row = s.y + s.dy, base = row * kScreenWidth;
+    int cx = s.x1;
+    if (open(base + cx)) {
+      fillRun(row, cx, &l, &r);
+      if (l < s.x1) push(row, l, s.x1 - 1, -s.dy);  // leaks round the left
+      push(row, l, r, s.dy);
+      if (r > s.x2) push(row, s.x2 + 1, r, -s.dy);  // and round the right
+      cx = r + 1;
+    }
+    while (cx <= s.x2) {
+      while (cx <= s.x2 && !open(base + cx)) ++cx;
+      if (cx > s.x2) break;
+      fillRun(row, cx, &l, &r);
+      push(row, l, r, s.dy);
+      if (r > s.x2) push(row, s.x2 + 1, r, -s.dy);
+      cx = r + 1;
     }
   }
 }

@@ -97,6 +97,56 @@ TEST_F(FillTest, FloodFillIsHeldByThinLinesOfAnySlope) {
   }
 }
 
+// Against a plain breadth-first fill over a maze of random lines, so every
+// way a region can wind back on itself (U-turns, pockets, spirals) is met.
+TEST_F(FillTest, FloodFillMatchesAReferenceFillOnAMaze) {
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % n);
+  };
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    SetFillStyle(kSolidFill, 4);
+    Bar(0, 0, 639, 349);
+    SetColor(1);
+    for (int i = 0; i < 60; ++i) {
+      Line(next(640), next(350), next(640), next(350));
+    }
+    int sx = next(640), sy = next(350);
+    PutPixel(sx, sy, 4);
+    // Reference: which pixels a four-neighbour walk from the seed reaches.
+    std::vector<uint8_t> reach(kScreenWidth * kScreenHeight, 0);
+    std::vector<int> queue{sy * kScreenWidth + sx};
+    reach[queue[0]] = 1;
+    for (size_t q = 0; q < queue.size(); ++q) {
+      int x = queue[q] % kScreenWidth, y = queue[q] / kScreenWidth;
+      const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+      for (int k = 0; k < 4; ++k) {
+        if (nx[k] < 0 || nx[k] >= kScreenWidth || ny[k] < 0 ||
+            ny[k] >= kScreenHeight) {
+          continue;
+        }
+        int o = ny[k] * kScreenWidth + nx[k];
+        if (!reach[o] && Vram()[o] != 1) {
+          reach[o] = 1;
+          queue.push_back(o);
+        }
+      }
+    }
+    const auto before = Snapshot();
+    SetFillPattern(kPattern, 4);  // fill colour = the ground's colour
+    FloodFill(sx, sy, 1);
+    int wrong = 0;
+    for (int o = 0; o < kScreenWidth * kScreenHeight; ++o) {
+      int want = reach[o] ? PatternColour(o % kScreenWidth, o / kScreenWidth, 4)
+                          : before[o];
+      wrong += Vram()[o] != want;
+    }
+    EXPECT_EQ(wrong, 0) << queue.size() << " pixels reachable";
+  }
+}
+
 TEST_F(FillTest, FloodFillWorksInAnyColourAndPattern) {
   struct Case {
     int style, colour, border;
