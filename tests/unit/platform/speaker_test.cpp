@@ -1,0 +1,97 @@
+// The speaker's sound: the level and the ramps, tone changes placed where
+// they happened, and high tones free of loud aliases.
+#include "platform/sdl/speaker.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+
+std::vector<float> Render(SpeakerSynth& s, int n, uint64_t end) {
+  std::vector<float> out(n);
+  s.Render(out.data(), n, end);
+  return out;
+}
+
+// Amplitude of the component at `hz` (Goertzel-style single DFT bin).
+double Amplitude(const std::vector<float>& x, double hz) {
+  std::complex<double> sum = 0;
+  for (size_t i = 0; i < x.size(); ++i)
+    sum += static_cast<double>(x[i]) *
+           std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kRate);
+  return 2 * std::abs(sum) / static_cast<double>(x.size());
+}
+
+TEST(Speaker, StartsAndStopsWithARampAtAModerateLevel) {
+  SpeakerSynth s(kRate);
+  s.Change(0, 440);
+  std::vector<float> on = Render(s, 4800, 100'000);
+  // No jump at the start: the first samples stay near zero.
+  EXPECT_LT(std::fabs(on[0]), 0.02f);
+  float peak = 0;
+  for (float v : on) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.15f);
+  EXPECT_LT(peak, 0.3f);
+  // Silence ramps down, then stays at zero.
+  s.Change(100'000, 0);
+  std::vector<float> off = Render(s, 480, 110'000);
+  for (int i = SpeakerSynth::kRampSamples + 1; i < 480; ++i)
+    ASSERT_EQ(off[i], 0.0f) << i;
+  float step = 0;
+  for (int i = 1; i <= SpeakerSynth::kRampSamples; ++i)
+    step = std::max(step, std::fabs(off[i] - off[i - 1]));
+  EXPECT_LT(step, 0.5f);  // a ramp, not a click
+}
+
+TEST(Speaker, ShortToneKeepsItsLengthWithinABuffer) {
+  SpeakerSynth s(kRate);
+  // A 2 ms tone in the middle of a 10 ms buffer ending at 10 ms.
+  s.Change(4000, 1000);
+  s.Change(6000, 0);
+  std::vector<float> out = Render(s, 480, 10'000);
+  int first = -1, last = -1;
+  for (int i = 0; i < 480; ++i)
+    if (out[i] != 0) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  EXPECT_NEAR(first, 192, 2);      // 4 ms
+  EXPECT_NEAR(last, 288 + 32, 2);  // 6 ms, plus the closing ramp
+}
+
+TEST(Speaker, ChangeAfterTheBufferWaitsForTheNextOne) {
+  SpeakerSynth s(kRate);
+  s.Change(15'000, 500);
+  std::vector<float> first = Render(s, 480, 10'000);
+  for (float v : first) ASSERT_EQ(v, 0.0f);
+  std::vector<float> second = Render(s, 480, 20'000);  // 10 to 20 ms
+  EXPECT_EQ(second[230], 0.0f);
+  EXPECT_NE(second[300], 0.0f);
+}
+
+TEST(Speaker, HighToneHasNoLoudAlias) {
+  // 7 kHz through the timer's divisor; a naive square wave folds its 5th
+  // harmonic (35 kHz) back to 13 kHz at a fifth of the fundamental (-14 dB).
+  SpeakerSynth s(kRate);
+  s.Change(0, 7000);
+  Render(s, 480, 10'000);  // past the ramp
+  std::vector<float> x = Render(s, 9600, 210'000);
+  double f = SpeakerSynth::SpeakerFrequency(7000);
+  double fundamental = Amplitude(x, f);
+  double alias = Amplitude(x, 5 * f - kRate);
+  EXPECT_GT(fundamental, 0.2);
+  EXPECT_LT(alias, fundamental * 0.05);  // below -26 dB
+}
+
+TEST(Speaker, FrequencyFollowsTheTimerDivisor) {
+  EXPECT_NEAR(SpeakerSynth::SpeakerFrequency(440), 1193182.0 / 2711, 1e-9);
+  EXPECT_EQ(SpeakerSynth::SpeakerFrequency(0), 0);
+  EXPECT_NEAR(SpeakerSynth::SpeakerFrequency(10), 1193182.0 / 65535, 1e-9);
+}
+
+}  // namespace
