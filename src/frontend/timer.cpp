@@ -46,11 +46,14 @@ uint32_t ReadTickCount(uint64_t now) {
          static_cast<uint32_t>((now - ChannelBase) / kMicrosPerTick);
 }
 
-// Channel 0 counts down from 65535 through one tick.
+// Channel 0 counts down from 65535 through one tick. The count taken is the
+// one nearest the clock's reading, so that a whole number of microseconds
+// comes back whole from the stop's conversion.
 uint32_t LatchChannel0(uint64_t now) {
   const uint64_t intoTick = (now - ChannelBase) % kMicrosPerTick;
-  return 65535 -
-         static_cast<uint32_t>(intoTick * kCountsPerTick / kMicrosPerTick);
+  const uint64_t counts =
+      (intoTick * kCountsPerTick + kMicrosPerTick / 2) / kMicrosPerTick;
+  return 65535 - static_cast<uint32_t>(counts);
 }
 
 void RestartChannel0() {
