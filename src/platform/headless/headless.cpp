@@ -24,6 +24,10 @@ struct HeadlessState {
   std::deque<PcKeystroke> typed;
   std::vector<PcSoundEvent> soundLog;
   bool displayFails = false;
+  // Without a script nothing would ever end a poll loop that waits for a
+  // key (a menu, a prompt): in-process runs end once this much virtual time
+  // has passed.
+  uint64_t unscriptedLimit = 10ull * 60 * 1'000'000;
   // The script, when one is loaded.
   bool scripted = false;
   Script script;
@@ -83,6 +87,7 @@ bool ScriptFinished() {
 void Advance(uint64_t micros) {
   RunDueCommands();
   if (ScriptFinished()) throw ProgramExit{0};
+  if (!hs.scripted && hs.now >= hs.unscriptedLimit) throw ProgramExit{0};
   hs.now += micros;
   RunDueCommands();
 }
@@ -186,5 +191,9 @@ void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths) {
 }
 
 void PcHeadlessFailDisplay(bool fail) { hs.displayFails = fail; }
+
+void PcHeadlessSetTimeLimit(uint64_t ms) {
+  hs.unscriptedLimit = ms * 1000;
+}
 
 const std::vector<PcSoundEvent>& PcHeadlessSoundLog() { return hs.soundLog; }

@@ -29,6 +29,11 @@ void PcHeadlessType(std::string_view text);
 // Parses key names as the script's `key` command does ("Up", "Alt-S", ...).
 bool PcHeadlessPushKeyName(std::string_view name);
 
+// Without a script, a run ends (ProgramExit{0}) once virtual time reaches
+// this many milliseconds, so a loop that polls for a key never hangs a test.
+// Default: 10 minutes. A scripted run ends with its script instead.
+void PcHeadlessSetTimeLimit(uint64_t ms);
+
 // Sets the time of day that virtual time 0 corresponds to.
 void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths);
 
