@@ -19,6 +19,7 @@ constexpr uint8_t kEchoColour = 7;
 
 struct ConsoleState {
   int column = 1, row = 1;  // cursor cell, 1-based
+  bool pastEnd = false;     // a character went into the very last cell
   bool saved[kRows][kColumns] = {};
   uint8_t under[kRows][kColumns][kCellHeight * kCellWidth];
 };
@@ -34,17 +35,20 @@ uint8_t* CellPixels(int column, int row, int line) {
 void ConsoleReset() {
   cs.column = 1;
   cs.row = 1;
+  cs.pastEnd = false;
   std::memset(cs.saved, 0, sizeof cs.saved);
 }
 
 void ConsoleGotoCell(int column, int row) {
   cs.column = column < 1 ? 1 : (column > kColumns ? kColumns : column);
   cs.row = row < 1 ? 1 : (row > kRows ? kRows : row);
+  cs.pastEnd = false;
 }
 
 // Only the glyph's own pixels are drawn: the field bar shows between them.
 // After the last column the cursor goes on at the start of the next row; on
-// the very last cell it stays (there is no scrolling).
+// the very last cell it stays (there is no scrolling), and a further
+// character overwrites that cell.
 void ConsolePutChar(uint8_t ch) {
   uint8_t* save = cs.under[cs.row - 1][cs.column - 1];
   for (int line = 0; line < kCellHeight; ++line) {
@@ -64,13 +68,17 @@ void ConsolePutChar(uint8_t ch) {
   } else if (cs.row < kRows) {
     cs.column = 1;
     ++cs.row;
+  } else {
+    cs.pastEnd = true;
   }
 }
 
 // The cursor steps back one cell (to the end of the row above from the
 // first column) and that cell gets back what lay under its character.
 void ConsoleBackspace() {
-  if (cs.column > 1) {
+  if (cs.pastEnd) {
+    cs.pastEnd = false;  // the cursor never left the last cell
+  } else if (cs.column > 1) {
     --cs.column;
   } else if (cs.row > 1) {
     cs.column = kColumns;

@@ -65,6 +65,12 @@ TEST_F(ConsoleTest, CursorWrapsAtTheRowEndBothWays) {
   ConsoleBackspace();
   ConsoleBackspace();
   EXPECT_EQ(Snapshot(), before);
+  // The very last cell: no scrolling, and backspace still takes it back.
+  ConsoleGotoCell(80, 25);
+  ConsolePutChar('E');
+  EXPECT_TRUE(CellChanged(80, 25, before));
+  ConsoleBackspace();
+  EXPECT_EQ(Snapshot(), before);
   // Out-of-range cells are held to the grid.
   ConsoleGotoCell(0, 99);
   ConsolePutChar('Q');
