@@ -1,0 +1,94 @@
+#!/bin/sh
+# The real window under Xvfb: the title screen comes up, F12 writes a
+# screenshot of it, Esc reaches the game and ends it with status 0, and a
+# second run ended from outside (SIGTERM, as a window close) also ends 0.
+# usage: xvfb_test.sh TRAXEL PNG_CHECK       (exit 77: skipped)
+set -u
+traxel=$1
+png_check=$2
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (apt-get install xvfb xdotool)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-xvfb.XXXXXX")
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAILED: $*"
+  [ -f "$work/stderr" ] && sed 's/^/  traxel: /' "$work/stderr"
+  exit 1
+}
+
+# A free display number: the first without a lock file.
+n=90
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+until [ -e "/tmp/.X11-unix/X$n" ]; do
+  i=$((i + 1))
+  [ $i -gt 50 ] && fail "Xvfb did not start"
+  sleep 0.1
+done
+export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+
+# Waits up to $2 tenths of a second for process $1 to end; sets $status.
+wait_end() {
+  i=0
+  while kill -0 "$1" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt "$2" ] && return 1
+    sleep 0.1
+  done
+  wait "$1"
+  status=$?
+  return 0
+}
+
+cd "$work" || exit 1
+"$traxel" --scale 1 2>"$work/stderr" &
+game_pid=$!
+timeout 10 xdotool search --sync --name '^TRAXEL$' >/dev/null ||
+  fail "no window titled TRAXEL"
+sleep 3  # the title screen fades in
+
+xdotool key F12
+i=0
+until ls traxel-*.png >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ $i -gt 30 ] && fail "F12 wrote no screenshot"
+  sleep 0.1
+done
+shot=$(ls traxel-*.png | head -n 1)
+case "$shot" in
+  traxel-[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].png) ;;
+  *) fail "screenshot named $shot" ;;
+esac
+sleep 0.3  # written whole
+# The title screen covers most of the picture with colour.
+"$png_check" "$shot" 640 350 100000 || fail "the screenshot is not the title screen"
+
+xdotool key Escape
+wait_end "$game_pid" 100 || fail "Esc did not end the program"
+game_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after Esc"
+
+# Ended from outside while it runs: status 0 at once.
+"$traxel" --scale 1 --mute 2>"$work/stderr" &
+game_pid=$!
+timeout 10 xdotool search --sync --name '^TRAXEL$' >/dev/null ||
+  fail "no window on the second run"
+kill -TERM "$game_pid"
+wait_end "$game_pid" 30 || fail "SIGTERM did not end the program"
+game_pid=
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+echo "window test passed: $shot"
