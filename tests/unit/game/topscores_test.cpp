@@ -364,19 +364,30 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(G.HsName[1].view(), "Next");
 }
 
-TEST_F(TopScoresTest, AReadOnlyDirectoryKeepsItsFileAndTheTableInMemory) {
+TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {
+  struct Case {
+    const char* intent;
+    const char* path;  // made read-only for the save
+    mode_t mode;
+  } cases[] = {
+      {"a read-only directory", ".", 0755},
+      {"a read-only file", kTopScoreFileName, 0644},
+  };
   const std::string old = "Ann\r\n 1.5E+03\r\n4\r\n";
-  WriteFile(kTopScoreFileName, old);
-  LoadTopScores();
-  chmod(".", 0555);
-  bool writable = access(".", W_OK) == 0;  // root writes anyway
-  G.HsName[2] = "New";
-  SaveTopScores();
-  chmod(".", 0755);
-  if (writable) GTEST_SKIP() << "running as a user the mode does not stop";
-  EXPECT_EQ(ReadFile(kTopScoreFileName), old);
-  EXPECT_EQ(G.HsName[2].view(), "New");
-  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"traxel.scr"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    WriteFile(kTopScoreFileName, old);
+    LoadTopScores();
+    chmod(c.path, 0555 & c.mode);
+    bool writable = access(c.path, W_OK) == 0;  // root writes anyway
+    G.HsName[2] = "New";
+    SaveTopScores();
+    chmod(c.path, c.mode);
+    if (writable) GTEST_SKIP() << "running as a user the mode does not stop";
+    EXPECT_EQ(ReadFile(kTopScoreFileName), old);
+    EXPECT_EQ(G.HsName[2].view(), "New");
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"traxel.scr"});
+  }
 }
 
 // A directory where no file can be created, even by root: the default table
