@@ -214,6 +214,8 @@ void ExplainScreen() {
               {140, "   and scoring information.  The lives will flash when"},
               {150, "   you get below three left."}});
   DrawStatusArrows(2, false);  // black shadows, drawn once
+  // Every blinking loop shows its body at least once, even when a key (the
+  // second byte of an extended key) is already waiting.
   do {
     DrawStatusArrows(0, true);
     ScaledWait(10);
@@ -297,6 +299,10 @@ void PlayRuns() {
   SetWriteMode(kXorPut);
   G.MeanieSets = 1;
   FreshMeanies();
+  // Kept as the original behaves: the marker drawn at the start is still
+  // there, so this XOR takes it off, and the first step of the first run
+  // (which takes the marker off its old place) leaves that piece behind on
+  // the bottom frame until the bonus screen.
   ResetMarker();
   PlaceFirstMeanie(3);
 
@@ -313,14 +319,19 @@ void PlayRuns() {
           {260, "        Press any key"}},
          true);
 
-  // Only this run looks for meanies on the trail; a hit stops it, and the
-  // next run's first step shows the life lost.
+  // Only this run looks for meanies on the trail, before each of its first
+  // 39 steps; a hit stops it, and the next run's first step shows the life
+  // lost.
   GoRight();
   for (int i = 1; i <= 40; ++i) {
     if (i <= 39) CheckHits();
     if (G.DemoHit != 0) break;
     RunMarker();
   }
+  // Kept as the original behaves: after a hit the reset marker has no step
+  // left, so this run stands still and the corner below is stored at the
+  // start point. Only two corners are ever stored: later cuts that turn are
+  // closed as if straight from their start to their end.
   GoUp();
   Steps(50);
   AddTrailCorner();
@@ -377,6 +388,8 @@ void PlayBonusRound() {
   PaletteBlackout();
   SetupBonusBars();
   G.BonusRound = 1;
+  // Kept as the original behaves: the new screen is built in XOR mode, so
+  // the bonus gauge's yellow frame shows white on the blue.
   CompleteLevel();  // in the demo: straight to the fresh bonus screen
   GoUp();
   Steps(40);
