@@ -227,6 +227,7 @@ TEST_F(DemoTest, DemoPutsTheGameStateBackAndKeepsTheMeasuredFactor) {
 // After the demo the game start does not calibrate: a calibration now
 // would measure on a clock that makes the factor 5.
 TEST_F(DemoTest, FirstGameAfterTheDemoUsesTheMeasuredFactor) {
+  flowtest::ScratchDir dir;  // for the script's snapshots
   flowtest::LoadScript(KeyAtEveryBox());
   ASSERT_EQ(RunUntilIdle([] { RunDemo(); }), -1);
   ASSERT_EQ(G.SpeedFactor, 1);
