@@ -1,5 +1,6 @@
 #!/bin/sh
-# The real window under Xvfb: the title screen comes up, F12 writes a
+# The real window under Xvfb. Without a display the game says "Graphics
+# error". With one, the title screen comes up, F12 writes a
 # screenshot of it, Esc reaches the game and ends it with status 0, and a
 # second run ended from outside (SIGTERM, as a window close) also ends 0.
 # usage: xvfb_test.sh TRAXEL PNG_CHECK       (exit 77: skipped)
@@ -54,7 +55,15 @@ wait_end() {
   return 0
 }
 
-cd "$work" || exit 1
+mkdir "$work/run" && cd "$work/run" || exit 1
+
+# No display at all: the game's own "Graphics error", status 0, no files.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$traxel" 2>"$work/stderr")
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status without a display"
+[ "$out" = "Graphics error" ] || fail "without a display it printed: $out"
+[ -z "$(ls)" ] || fail "without a display it wrote: $(ls)"
+
 "$traxel" --scale 1 2>"$work/stderr" &
 game_pid=$!
 timeout 10 xdotool search --sync --name '^TRAXEL$' >/dev/null ||

@@ -182,8 +182,23 @@ void SdlBackend::WaitForKey() {
 // ---- Window and picture ----
 bool SdlBackend::OpenDisplay() {
   if (window_) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "traxel: no display: %s\n", SDL_GetError());
+  // No display: the game says "Graphics error" itself, and nothing else is
+  // printed, as in the original.
+  // Without any sign of a Wayland session, trying Wayland only makes its
+  // library complain on stderr.
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") &&
+      !SDL_getenv("XDG_RUNTIME_DIR"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // With no display SDL falls back on its invisible drivers, where a window
+  // would never show and no key would ever come: that is no display either,
+  // unless asked for by name (SDL_VIDEODRIVER, as the benchmarks do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver &&
+      (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !SDL_strcasecmp(asked, driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   // No blocking vsync: presenting must never lengthen a wait.
@@ -210,8 +225,6 @@ bool SdlBackend::OpenDisplay() {
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }
   if (!window_ || !renderer_ || !CreateTextures()) {
-    std::fprintf(stderr, "traxel: cannot open the window: %s\n",
-                 SDL_GetError());
     CloseDisplay();
     return false;
   }

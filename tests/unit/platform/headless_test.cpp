@@ -179,6 +179,15 @@ TEST_F(HeadlessTest, UsedUpScriptEndsTheRunAtTheNextTimeAdvancingCall) {
   EXPECT_EQ(PcMicros(), 1'000u);
 }
 
+TEST_F(HeadlessTest, UnscriptedPollLoopEndsAtTheTimeLimit) {
+  PcHeadlessSetTimeLimit(50);
+  EXPECT_EQ(Run([] {
+              for (;;) PcKeyPressed();
+            }),
+            0);
+  EXPECT_EQ(PcMicros(), 50'000u);
+}
+
 TEST_F(HeadlessTest, ProgramEndingEarlyLeavesTheFirstUnrunLine) {
   Load("# comment\n\nkey Esc\nwait 100\n\nscreen never.png\nwait 5\n");
   EXPECT_EQ(PcReadKey(), 27);
