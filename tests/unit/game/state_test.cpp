@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
+#include "display/fader.h"
+#include "display/graph.h"
+#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "shell/services.h"
+#include "shell/shell.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -209,6 +214,66 @@ TEST_F(StateTest, HeadlessStateCommandWritesTheDump) {
   WriteGameState(direct);
   EXPECT_EQ(text.str(), direct.str());
   PcSetStateWriter(nullptr);
+}
+
+// ---- Start-up and the ends of the program ----
+
+TEST_F(StateTest, NoDisplayPrintsGraphicsErrorAndTouchesNoFile) {
+  flowtest::ScratchDir dir;
+  PcHeadlessFailDisplay(true);
+  G.Level = 9;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Graphics error\n");
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
+  EXPECT_EQ(G.Level, 9) << "the state was never initialised";
+}
+
+TEST_F(StateTest, StartUpReachesTheTitleMenuWithEveryFieldSet) {
+  flowtest::ScratchDir dir;
+  G.Level = 9;
+  G.MenuItemY[1] = 1;
+  PcSetStateWriter(nullptr);
+  // The title screen flickers until a key comes; the script ends the run.
+  std::string error;
+  ASSERT_TRUE(PcHeadlessLoadScript("wait 500\n", &error)) << error;
+  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), 0);
+  EXPECT_EQ(G.Level, 1);
+  EXPECT_EQ(G.DefaultPalette.colors[6], 20);
+  EXPECT_TRUE(std::filesystem::exists("traxel.scr")) << "scores loaded";
+  EXPECT_EQ(G.MenuItemY[1], 213);
+  EXPECT_TRUE(PcWriteStateFile("state.txt")) << "the state writer is set";
+  PcSetStateWriter(nullptr);
+}
+
+TEST_F(StateTest, ExitProgramFadesPausesAndEndsWithStatus0) {
+  PaletteBlackout();
+  PaletteFadeIn(1);
+  const uint64_t t0 = PcMicros();
+  EXPECT_EQ(RunUntilIdle([] { ExitProgram(); }), 0);
+  const uint64_t elapsed = PcMicros() - t0;
+  // Five fade-out writes at 70 Hz, then a plain two seconds.
+  EXPECT_GE(elapsed, 2'000'000u + 4 * 14'285u);
+  EXPECT_LE(elapsed, 2'000'000u + 5 * 14'286u);
+  uint8_t dac[768];
+  PcGetDac(dac);
+  EXPECT_EQ(dac[63 * 3], 1) << "63 sinks to 1";
+}
+
+TEST_F(StateTest, FarewellScreenWaitsForAKeyAndLeavesIt) {
+  G.SpeedFactor = 1;
+  PaletteBlackout();
+  PcHeadlessPushKey('q');
+  EXPECT_EQ(RunUntilIdle([] { FarewellScreen(); }), 0);
+  EXPECT_TRUE(KeyWaiting()) << "the key is left in the buffer";
+  EXPECT_EQ(Pixel(105, 55), 4) << "the red panel";
+  EXPECT_EQ(Pixel(10, 340), 0) << "the black strip along the bottom";
+  EXPECT_EQ(Pixel(1, 0), 1) << "the patterned background";
+  EXPECT_EQ(Pixel(0, 0), 0);
+  int green = 0;
+  for (int y = 338; y < 346; ++y)
+    for (int x = 230; x < 400; ++x) green += Pixel(x, y) == 2;
+  EXPECT_GT(green, 50) << "Press Any Key To Exit";
 }
 
 }  // namespace

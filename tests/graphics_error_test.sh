@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs the real program where no window can be opened: it must print exactly
+# "Graphics error", end with status 0 and leave its directory untouched.
+# Usage: graphics_error_test.sh TRAXEL_BINARY
+set -u
+case $1 in
+  /*) binary=$1 ;;
+  *) binary=$(pwd)/$1 ;;
+esac
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+cd "$dir" || exit 1
+
+# No X server, no Wayland compositor, and the X11 driver asked for, so the
+# window cannot be had whatever the machine offers.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
+      "$binary" 2>stderr.txt)
+status=$?
+rm -f stderr.txt
+
+fail=0
+if [ "$status" -ne 0 ]; then
+  echo "exit status $status, expected 0"; fail=1
+fi
+if [ "$out" != "Graphics error" ]; then
+  echo "standard output was: $out"; fail=1
+fi
+if [ -n "$(ls -A)" ]; then
+  echo "files left behind:"; ls -A; fail=1
+fi
+exit $fail
