@@ -61,6 +61,8 @@ void PaletteFadeOut(int speed) {
   // A speed of 100 or more would never dim (or would brighten past the
   // 6-bit range), so it leaves the DAC as it is; 0 or less stops at once.
   if (speed >= 100) return;
+  // Kept as the original behaves: the loop follows what a full 63 would
+  // become and stops when that reaches 0, so 63 itself ends at 1, not 0.
   const double k = speed * 0.01;
   double v = 63;
   for (int round = 0; round < 64; ++round) {

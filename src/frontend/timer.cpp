@@ -128,6 +128,8 @@ void TimerStop() {
   TimerMillis = static_cast<uint16_t>(millis);
   TimerSeconds = static_cast<uint16_t>(seconds);
   if (TimerCaptureOverhead != 0) {
+    // Kept as the original behaves: only the microsecond part of the empty
+    // interval becomes the overhead.
     TimerOverhead = TimerMicros;
     TimerCaptureOverhead = 0;
   }

@@ -147,6 +147,8 @@ void ChangeSpeeds() {
 
 // ---- Test keys ----
 
+// Kept as the original behaves: the developer's test keys stay in the game,
+// for the one player name "qv", exactly so written.
 bool TestKeysActive() { return G.PlayerName == "qv"; }
 
 void TestNextLevel() {
@@ -190,8 +192,8 @@ void DispatchKey(uint8_t code, bool extended) {
       ToggleMeanies();
     }
   }
-  // Codes are compared as numbers, plain or extended alike: "H" is Up, and
-  // Alt-M (scan code 50) is the digit 2, Down.
+  // Kept as the original behaves: codes are compared as numbers, plain or
+  // extended alike, so "H" is Up and Alt-M (scan code 50) is the digit 2.
   switch (G.LastKey) {
     case 72:
     case 56:
