@@ -73,8 +73,13 @@ class SdlBackend : public PcBackend {
     if (synth_) synth_->Change(Now(), hz);
   }
   void Poll() override { Pump(); }
-  // A poll loop's millisecond needs no precision: it is all sleep.
-  void IdlePoll() override { WaitUntil(Now() + 1000, 0); }
+  // A poll loop's millisecond needs no precision: it is all sleep, and it
+  // is where a loop that never waits gets its picture presented.
+  void IdlePoll() override {
+    uint64_t end = Now() + 1000;
+    MaybePresent(UINT64_MAX);
+    WaitUntil(end, 0);
+  }
   void WaitForKey() override;
 
   // For the audio callback.
@@ -146,12 +151,9 @@ void SdlBackend::WaitUntil(uint64_t target, uint64_t spin) {
 }
 
 void SdlBackend::WaitRetrace() {
-  uint64_t next = FrameStart(FrameOf(Now()) + 1);
-  WaitUntil(next);
-  // The retrace: the picture drawn before it is shown now, if there is
-  // anything new to show.
-  if (window_ && FrameOf(Now()) > lastPresentFrame_ && PictureChanged())
-    Present();
+  // The picture drawn before the retrace is presented while waiting for it
+  // (once per frame, when there is time), so the wait itself ends on time.
+  WaitUntil(FrameStart(FrameOf(Now()) + 1));
 }
 
 PcTimeOfDay SdlBackend::TimeOfDay() {
@@ -220,9 +222,9 @@ bool SdlBackend::OpenDisplay() {
                        640 * scale, 480 * scale, flags);
   if (window_) {
     SDL_SetWindowMinimumSize(window_, 320, 240);
-    renderer_ = SDL_CreateRenderer(
-        window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    // Any renderer: SDL prefers an accelerated one and honours the
+    // SDL_RENDER_DRIVER hint. Render targets are checked for later.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }
   if (!window_ || !renderer_ || !CreateTextures()) {
     CloseDisplay();
@@ -356,6 +358,7 @@ void SdlBackend::Screenshot() {
 
 // ---- Events ----
 void SdlBackend::Pump() {
+  PcCheckSignal();  // every wait pumps at least every few milliseconds
   if (!window_) return;
   // Reading the window system's queue costs a system call or two; twice a
   // millisecond is plenty for keys and keeps poll loops cheap.
