@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  PcInstallSignalHandlers();
   try {
     if (script) return RunHeadless(script);
     PcUseSdl(sdl);

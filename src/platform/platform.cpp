@@ -38,6 +38,7 @@ uint32_t randSeed = 0;
 std::function<void(std::ostream&)> stateWriter;
 
 PcBackend& Backend() {
+  PcCheckSignal();  // a noted SIGTERM or SIGINT ends the run here
   if (!backend) throw std::logic_error("no platform backend selected");
   return *backend;
 }
@@ -156,6 +157,7 @@ uint8_t PcReadKey() {
   PcBackend& b = Backend();
   b.Poll();
   while (keyHead == keyTail) {
+    PcCheckSignal();
     b.WaitForKey();
     b.Poll();
   }

@@ -22,6 +22,13 @@ struct ProgramExit {
   int status;
 };
 
+// SIGTERM, SIGINT and SIGHUP end the program with status 0, like closing the
+// window: the handler only notes the signal, and the next platform call (or
+// a backend's blocking wait, within milliseconds) throws ProgramExit{0}. A
+// second signal before that ends the program at once. Installed by main.
+void PcInstallSignalHandlers();
+void PcCheckSignal();  // throws ProgramExit{0} once a signal was noted
+
 // ---- Display ----
 // Opens the display (the window, or the headless frame buffer). Returns false
 // when no display can be had; the game then takes its "Graphics error" path.

@@ -1,0 +1,41 @@
+// SIGTERM, SIGINT and SIGHUP end the program as closing the window does: the
+// handler only notes the signal, the next platform call unwinds with status 0.
+#include <signal.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+volatile sig_atomic_t signalled = 0;
+
+void NoteSignal(int sig) {
+  if (signalled) {
+    // A second signal while the first has not yet been acted on: whatever
+    // holds the program up, the user wants it gone now.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  signalled = 1;
+}
+
+}  // namespace
+
+void PcInstallSignalHandlers() {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    // A signal the program was started with ignored (nohup, a background
+    // job of a plain shell) stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking sleep wakes up
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void PcCheckSignal() {
+  if (signalled) throw ProgramExit{0};
+}

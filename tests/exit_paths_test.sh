@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# Every way out of the program ends with status 0, promptly, with the
+# terminal as it was and the high-score file whole: title Escape, title item
+# 4, the farewell, the end of level 40, SIGTERM, SIGINT and SIGHUP headless;
+# then under Xvfb with the real window: the window closed, SIGTERM, SIGINT,
+# Escape at the title, and the "Graphics error" path with no display at all.
+#
+#   tests/exit_paths_test.sh TRAXEL SOAK
+set -u
+traxel=$(realpath "$1")
+soak=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-exit.XXXXXX")
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0 passed=0
+set -m  # background runs get their own process group and a live SIGINT
+
+fail() { echo "FAIL $1: $2"; failures=$((failures + 1)); }
+pass() { echo "ok   $1${2:+ ($2)}"; passed=$((passed + 1)); }
+
+# The table must be the 21-line form and no temporary file may be left.
+files_whole() {  # dir -> prints the fault, if any
+  if [ -e "$1/traxel.scr" ] && ! "$soak" check "$1/traxel.scr" 2>&1; then
+    return 1
+  fi
+  local left
+  left=$(find "$1" -name 'traxel.scr.tmp-*')
+  [ -z "$left" ] || { echo "temporary file left: $left"; return 1; }
+}
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# ---- Headless: a script whose last key should end the program ----
+# A sentinel `state` line follows the key: it must never run.
+sign_in() {
+  printf 'wait 3000\nkey Enter\nwait 500\ntype %s\nkey Enter\n' "$1"
+  printf 'wait 300\ntype 3\nkey Enter\nwait 300\ntype 6\nkey Enter\n'
+  printf 'wait 300\ntype n\nkey Enter\nwait 9000\n'
+}
+level40() {
+  sign_in qv
+  # Meanies stopped and the level raised to 40 with the test keys, then
+  # four cuts clear 61 % of the field.
+  printf 'key Alt-Minus\nwait 200\n'
+  for _ in $(seq 39); do printf 'key Alt-Equals\nwait 50\n'; done
+  printf 'key Left\nwait 150\nkey Up\nwait 2000\n'
+  printf 'key Right\nwait 100\nkey Down\nwait 2000\n'
+  printf 'key Right\nwait 100\nkey Up\nwait 2000\n'
+  printf 'key Right\nwait 1000\nkey Down\nwait 1500\nkey Left\nwait 108\n'
+  printf 'key Alt-D\nwait 1300\nkey Up\nwait 88\nkey Right\nwait 2500\n'
+  # The ending's key, then the farewell's.
+  printf 'state ending.txt\nkey Enter\nwait 5000\nkey Enter\n'
+}
+
+headless_path() {  # name, script text
+  local dir=$work/$1
+  mkdir -p "$dir"
+  { printf '%s' "$2"; printf 'wait 10000\nstate sentinel.txt\n'; } \
+    > "$dir/run.script"
+  (cd "$dir" && timeout 60 "$traxel" --headless run.script \
+     > /dev/null 2> stderr)
+  local status=$? why
+  if [ "$status" -ne 0 ]; then
+    fail "$1" "exit status $status"
+  elif [ -e "$dir/sentinel.txt" ]; then
+    fail "$1" "the program did not end there"
+  elif ! why=$(files_whole "$dir"); then
+    fail "$1" "$why"
+  else
+    pass "$1"
+  fi
+}
+
+headless_path headless.title_escape $'wait 3000\nkey Esc\n'
+headless_path headless.title_item4 $'wait 3000\nkey Up Enter\n'
+headless_path headless.farewell \
+  "$(sign_in Ann)"$'\nkey Esc\nwait 1500\nkey Up Enter\nwait 3000\nkey Enter\n'
+headless_path headless.after_level_40 "$(level40)"$'\n'
+grep -q '^Level=40$' "$work/headless.after_level_40/ending.txt" 2>/dev/null ||
+  fail headless.after_level_40 "the run never reached the end of level 40"
+
+# ---- Signals: a process that would run for a long while ----
+# The stty settings of a terminal before and after, around one signalled
+# run in a pseudo-terminal.
+signal_path() {  # name, signal, dir, command...
+  local name=$1 sig=$2 dir=$3
+  shift 3
+  cd "$dir" || return
+  "$@" > stdout 2> stderr &
+  local pid=$!
+  cd - > /dev/null || return
+  sleep "${SIGNAL_AFTER:-1}"
+  local t0
+  t0=$(now_ms)
+  kill "-$sig" "$pid"
+  # A watchdog ends a run that does not end by itself within 5 s.
+  (sleep 5; kill -KILL "$pid" 2> /dev/null) &
+  local watchdog=$!
+  wait "$pid"
+  local status=$? ms=$(( $(now_ms) - t0 )) why
+  kill "$watchdog" 2> /dev/null
+  wait "$watchdog" 2> /dev/null
+  if [ "$status" -eq 137 ]; then
+    fail "$name" "still running 5 s after SIG$sig"
+  elif [ "$status" -ne 0 ]; then
+    fail "$name" "exit status $status after SIG$sig"
+  elif ! why=$(files_whole "$dir"); then
+    fail "$name" "$why"
+  else
+    pass "$name" "ended $ms ms after the signal"
+  fi
+}
+
+mkdir -p "$work/long"
+printf 'wait 100000000\n' > "$work/long/run.script"
+for sig in TERM INT HUP; do
+  signal_path "headless.sig$sig" "$sig" "$work/long" \
+    "$traxel" --headless run.script
+done
+
+# The terminal: nothing the program does may leave it changed.
+if command -v script > /dev/null; then
+  cat > "$work/tty.sh" <<EOF
+cd "$work/long"
+stty -g > before
+set -m
+"$traxel" --headless run.script > /dev/null 2>&1 &
+sleep 0.5
+kill -INT \$!
+wait \$!
+echo "status \$?" > status
+stty -g > after
+EOF
+  script -qec "bash $work/tty.sh" /dev/null > /dev/null 2>&1
+  if ! grep -q '^status 0$' "$work/long/status" 2>/dev/null; then
+    fail terminal "run in a terminal: $(cat "$work/long/status" 2>&1)"
+  elif ! cmp -s "$work/long/before" "$work/long/after"; then
+    fail terminal "stty settings changed"
+  else
+    pass terminal "stty settings unchanged"
+  fi
+fi
+
+# ---- The real window under Xvfb ----
+if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null; then
+  echo "skip the window paths: Xvfb or xdotool missing"
+else
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    > "$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$work/display")
+  export SDL_AUDIODRIVER=dummy
+
+  window_of() {  # pid -> the game's window id, once it is mapped
+    local id
+    for _ in $(seq 100); do
+      id=$(xdotool search --onlyvisible --pid "$1" --name '^TRAXEL$' \
+           2> /dev/null | head -1)
+      [ -n "$id" ] && { echo "$id"; return 0; }
+      sleep 0.1
+    done
+    return 1
+  }
+
+  for sig in TERM INT; do
+    dir=$work/sdl-$sig
+    mkdir -p "$dir"
+    SIGNAL_AFTER=3 signal_path "window.sig$sig" "$sig" "$dir" "$traxel"
+  done
+
+  # Escape at the title: the fade-out and its 2-second pause, then status 0.
+  dir=$work/sdl-esc
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$traxel") > /dev/null 2>&1 &
+  pid=$!
+  if win=$(window_of "$pid"); then
+    sleep 2.5  # the title tune
+    xdotool key --window "$win" Escape
+    t0=$(now_ms)
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -KILL "$pid"; wait "$pid"; fail window.escape "no end after Escape"
+    else
+      wait "$pid"; status=$?
+      if [ "$status" -eq 0 ] && why=$(files_whole "$dir"); then
+        pass window.escape "ended $(( $(now_ms) - t0 )) ms after the key"
+      else
+        fail window.escape "status $status ${why:-}"
+      fi
+    fi
+  else
+    kill -KILL "$pid"; wait "$pid"; fail window.escape "no window appeared"
+  fi
+
+  # The window closed as a window manager closes it: WM_DELETE_WINDOW.
+  if command -v python3 > /dev/null; then
+    dir=$work/sdl-close
+    mkdir -p "$dir"
+    (cd "$dir" && exec "$traxel") > /dev/null 2>&1 &
+    pid=$!
+    if win=$(window_of "$pid"); then
+      sleep 2
+      python3 - "$win" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                         ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                ("pad", ctypes.c_char * 96)]
+d = x.XOpenDisplay(None)
+ev = ClientMessage()
+ev.type = 33  # ClientMessage
+ev.window = int(sys.argv[1])
+ev.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.format = 32
+ev.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+EOF
+      t0=$(now_ms)
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+      if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"; wait "$pid"; fail window.close "still running"
+      else
+        wait "$pid"; status=$?
+        if [ "$status" -eq 0 ] && why=$(files_whole "$dir"); then
+          pass window.close "ended $(( $(now_ms) - t0 )) ms after the close"
+        else
+          fail window.close "status $status ${why:-}"
+        fi
+      fi
+    else
+      kill -KILL "$pid"; wait "$pid"; fail window.close "no window appeared"
+    fi
+  fi
+
+  # No display at all: "Graphics error" on stdout, status 0, no file made.
+  dir=$work/nodisplay
+  mkdir -p "$dir"
+  out=$(cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
+        timeout 20 "$traxel" 2> /dev/null)
+  status=$?
+  if [ "$status" -eq 0 ] && [ "$out" = "Graphics error" ] &&
+     [ -z "$(ls -A "$dir")" ]; then
+    pass graphics_error
+  else
+    fail graphics_error "status $status, output \"$out\", files: $(ls -A "$dir")"
+  fi
+fi
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
