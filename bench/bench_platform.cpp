@@ -36,7 +36,7 @@ void OpenSdl() {
 void BM_SdlWaitLateness(benchmark::State& state) {
   OpenSdl();
   for (auto _ : state) {
-    double sum = 0, worst = 0, early = 0;
+    double sum = 0, worst = 0, early = 0, over = 0;
     for (int i = 0; i < 1000; ++i) {
       int ms = 1 + i % 10;
       if (i % 10 == 0) PcVideoMemory()[i] ^= 15;
@@ -44,12 +44,14 @@ void BM_SdlWaitLateness(benchmark::State& state) {
       PcDelay(ms);
       double late = static_cast<double>(PcMicros() - begin) - ms * 1000.0;
       if (late < 0) ++early;
+      if (late > 500) ++over;
       sum += late;
       worst = std::max(worst, late);
     }
     state.counters["mean_late_us"] = sum / 1000;
     state.counters["worst_late_us"] = worst;
     state.counters["early_waits"] = early;
+    state.counters["waits_over_500us"] = over;
   }
 }
 BENCHMARK(BM_SdlWaitLateness)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -81,6 +83,7 @@ void BM_SdlSteppingCpu(benchmark::State& state) {
     double cpu0 = CpuSeconds();
     uint64_t t0 = PcMicros();
     int i = 0;
+    long presents0 = PcSdlPresentCount();
     while (PcMicros() - t0 < 3'000'000) {
       PcVideoMemory()[(i++ * 641) % (kScreenWidth * kScreenHeight)] ^= 4;
       PcDelay(9);
@@ -88,6 +91,8 @@ void BM_SdlSteppingCpu(benchmark::State& state) {
     }
     double wall = static_cast<double>(PcMicros() - t0) * 1e-6;
     state.counters["cpu_percent"] = 100 * (CpuSeconds() - cpu0) / wall;
+    state.counters["presents_per_s"] =
+        static_cast<double>(PcSdlPresentCount() - presents0) / wall;
   }
 }
 BENCHMARK(BM_SdlSteppingCpu)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -118,7 +118,14 @@ class SdlBackend : public PcBackend {
   bool dirty_ = true;  // the window needs painting whatever changed
   uint64_t lastPresentFrame_ = 0;
   bool presentedOnce_ = false;
-  uint64_t presentCost_ = 2000;  // microseconds, a running estimate
+  uint64_t presentCost_ = 1000;  // microseconds, a running estimate
+  int warmUp_ = 0;               // presents still left out of the estimate
+  int framesSkipped_ = 0;
+
+ public:
+  long presents_ = 0;
+
+ private:  // frames a due present found no time in
   std::array<uint8_t, kScreenWidth * kScreenHeight> shownVideo_{};
   std::array<uint8_t, 16> shownPalette_{};
   std::array<uint8_t, 768> shownDac_{};
@@ -260,6 +267,17 @@ bool SdlBackend::CreateTextures() {
   int w = std::min(outW, outH * 4 / 3), h = w * 3 / 4;
   int sx = std::clamp((w + kScreenWidth - 1) / kScreenWidth, 1, 8);
   int sy = std::clamp((h + kScreenHeight - 1) / kScreenHeight, 1, 8);
+  // A software renderer scales smoothly at a cost of milliseconds a frame:
+  // there the picture is scaled nearest in one go, still crisp.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  if (software) {
+    warmUp_ = 2;
+    prescaleW_ = kScreenWidth;
+    prescaleH_ = kScreenHeight;
+    return true;
+  }
   if (SDL_RenderTargetSupported(renderer_) && (sx > 1 || sy > 1)) {
     prescale_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_TARGET, kScreenWidth * sx,
@@ -267,6 +285,7 @@ bool SdlBackend::CreateTextures() {
     if (prescale_) SDL_SetTextureScaleMode(prescale_, SDL_ScaleModeLinear);
   }
   if (!prescale_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
+  warmUp_ = 2;
   prescaleW_ = kScreenWidth * sx;
   prescaleH_ = kScreenHeight * sy;
   return true;
@@ -291,9 +310,18 @@ void SdlBackend::MaybePresent(uint64_t deadline) {
   if (!window_) return;
   uint64_t now = Now();
   if (presentedOnce_ && FrameOf(now) <= lastPresentFrame_) return;
-  if (deadline != UINT64_MAX && now + presentCost_ + kSpinMicros >= deadline)
+  if (!PictureChanged()) return;
+  if (deadline != UINT64_MAX && now + presentCost_ + kSpinMicros >= deadline) {
+    // No time in this wait. Should the estimate have gone stale (half a
+    // second without a picture), it is halved, so presenting is tried again
+    // rather than the picture freezing.
+    if (++framesSkipped_ >= kRetraceHz / 2) {
+      presentCost_ /= 2;
+      framesSkipped_ = 0;
+    }
     return;
-  if (PictureChanged()) Present();
+  }
+  Present();
 }
 
 void SdlBackend::Present() {
@@ -340,10 +368,17 @@ void SdlBackend::Present() {
   uint64_t done = Now();
   lastPresentFrame_ = FrameOf(done);
   presentedOnce_ = true;
-  // Follow rises at once, falls slowly: better to skip a frame than to be
-  // late out of a wait.
-  uint64_t cost = done - began;
-  presentCost_ = cost > presentCost_ ? cost : (presentCost_ * 15 + cost) / 16;
+  framesSkipped_ = 0;
+  ++presents_;
+  // A running mean of the cost. The first presents on new textures (driver
+  // warm-up) are left out, and one slow present counts for at most 8 ms, so
+  // a hiccup cannot shut presenting out of the game's 9 ms steps.
+  uint64_t cost = std::min<uint64_t>(done - began, 8000);
+  if (warmUp_ > 0) {
+    --warmUp_;
+  } else {
+    presentCost_ = (presentCost_ * 7 + cost) / 8;
+  }
 }
 
 void SdlBackend::Screenshot() {
@@ -483,6 +518,8 @@ SdlBackend backend;
 }  // namespace
 
 // ---- Backend ----
+long PcSdlPresentCount() { return backend.presents_; }
+
 void PcUseSdl(const SdlOptions& options) {
   PcInstallBackend(&backend);
   backend.Configure(options);

@@ -11,3 +11,6 @@ struct SdlOptions {
 // PcOpenDisplay; the audio device (unless muted) opens here, and a missing
 // one means silence.
 void PcUseSdl(const SdlOptions& options);
+
+// Pictures presented so far (for the benchmarks).
+long PcSdlPresentCount();
