@@ -192,8 +192,6 @@ void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths) {
 
 void PcHeadlessFailDisplay(bool fail) { hs.displayFails = fail; }
 
-void PcHeadlessSetTimeLimit(uint64_t ms) {
-  hs.unscriptedLimit = ms * 1000;
-}
+void PcHeadlessSetTimeLimit(uint64_t ms) { hs.unscriptedLimit = ms * 1000; }
 
 const std::vector<PcSoundEvent>& PcHeadlessSoundLog() { return hs.soundLog; }

@@ -31,5 +31,7 @@ class GameTest : public testing::Test {
     }
     return -1;
   }
-  static int Pixel(int x, int y) { return PcVideoMemory()[y * kScreenWidth + x]; }
+  static int Pixel(int x, int y) {
+    return PcVideoMemory()[y * kScreenWidth + x];
+  }
 };
