@@ -9,9 +9,9 @@ void CheckHits();
 void EraseHazards();
 
 // ---- Chaser (chaser.cpp) ----
-void AdvanceChaserClock();    // once per meanie step
+void AdvanceChaserClock();     // once per meanie step
 void StepChaser(int aimDraw);  // once per meanie; aimDraw 0..3
-void CheckChaserCatch();      // the collision half of CheckHits
+void CheckChaserCatch();       // the collision half of CheckHits
 void SoundChaserAlarm();
 
 // ---- Bonus round bars (bars.cpp) ----
