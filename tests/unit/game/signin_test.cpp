@@ -89,7 +89,9 @@ TEST_F(SignInTest, NumberFieldsTakeTwoCharactersByTheNumberSyntax) {
     EXPECT_EQ(value, c.value);
     EXPECT_EQ((c.meanieField ? G.MeanieSpeedText : G.GameSpeedText).view(),
               c.shown);
-    if (!c.meanieField) EXPECT_EQ(G.ChosenGameSpeed, c.value);
+    if (!c.meanieField) {
+      EXPECT_EQ(G.ChosenGameSpeed, c.value);
+    }
     EXPECT_EQ(flowtest::ToneCount(kErrorHz), c.message == kNone ? 0 : 1);
     if (c.message == kNone) continue;
 

@@ -14,6 +14,10 @@ class GameTest : public testing::Test {
  protected:
   void SetUp() override {
     PcUseHeadless();
+    // A run that ended while a box was open still holds its save buffers;
+    // give them back before the record is reset.
+    delete[] G.SaveUnder;
+    delete[] G.DemoSaveUnder;
     G = GameState{};
     InitFader();
     ASSERT_EQ(InitGraph(), 0);
