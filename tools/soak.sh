@@ -65,7 +65,13 @@ while :; do
   fi
   s=$((seed + i))
   i=$((i + 1))
-  "$soak" script "$s" "$minutes" > "$work/script"
+  # Lost tools or a vanished work directory end the soak rather than spin.
+  if [ ! -d "$rundir" ] || ! "$soak" script "$s" "$minutes" > "$work/script" \
+     || [ ! -s "$work/script" ]
+  then
+    echo "soak: cannot prepare run $s in $work" >&2
+    exit 2
+  fi
   # A planted table stays unchecked until the game has written the file.
   if [ $((s % 4)) -eq 0 ]; then
     "$soak" scorefile "$s" > "$rundir/traxel.scr"
@@ -100,8 +106,12 @@ while :; do
   [ -z "$leftover" ] || { fail "$s" "files left behind: $leftover"; \
                           find "$rundir" -mindepth 1 ! -name traxel.scr -delete; }
   line=$(grep -oE 'before line [0-9]+' "$work/stderr" | grep -oE '[0-9]+$')
-  ran=$("$soak" vtime "$work/script" ${line:-})
+  ran=$("$soak" vtime "$work/script" ${line:-}) || exit 2
   virtual_ms=$((virtual_ms + ran))
+  if [ "$failures" -ge 20 ]; then
+    echo "soak: stopping after $failures failures" >&2
+    break
+  fi
 done
 
 wall=$(( $(date +%s) - started ))
