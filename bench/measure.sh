@@ -8,8 +8,8 @@
 #
 # Needs Xvfb, xdotool, python3 and a C++ compiler with the SDL2 headers.
 # The program is measured unmodified: a small preloaded library (compiled
-# here from the source below) notes every texture upload, present and key
-# event as SDL sees them. SECONDS_PER_STATE (default 20) sets the CPU windows.
+# here from the source below) notes every texture upload, present (by a
+# renderer or into the window surface) and key event as SDL sees them. SECONDS_PER_STATE (default 20) sets the CPU windows.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ---- The spy: preloaded, it wraps five SDL calls ----
+# ---- The spy: preloaded, it wraps the SDL calls that upload, present
+# (through a renderer or the window surface) and deliver key events ----
 cat > "$work/spy.cpp" <<'EOF'
 #include <SDL.h>
 #include <dlfcn.h>
@@ -134,6 +135,72 @@ void SDL_UnlockTexture(SDL_Texture* t) {
     uploaded = true;
   }
   real(t);
+}
+// Uploads of a changed rectangle only: kept in a copy of the whole frame.
+uint32_t mirror[640 * 350];
+void Look(const uint32_t* frame) {
+  nonBlack = false;
+  for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
+    nonBlack = (frame[i] & 0xFFFFFF) != 0;
+  uint64_t hash = 1469598103934665603ull;
+  for (int y = watch[1]; y <= watch[3] && y < 350; ++y)
+    for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
+      hash = (hash ^ frame[y * 640 + x]) * 1099511628211ull;
+  watchHash = hash;
+  uploaded = true;
+}
+int SDL_UpdateTexture(SDL_Texture* t, const SDL_Rect* r, const void* p,
+                      int pitch) {
+  static auto real = Next<int (*)(SDL_Texture*, const SDL_Rect*, const void*,
+                                  int)>("SDL_UpdateTexture");
+  int w = 0, h = 0;
+  SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  if (w == 640 && h == 350) {
+    SDL_Rect all{0, 0, 640, 350}, a = r ? *r : all;
+    for (int y = 0; y < a.h; ++y)
+      std::memcpy(&mirror[(a.y + y) * 640 + a.x],
+                  static_cast<const uint8_t*>(p) + y * pitch, a.w * 4);
+    Look(mirror);
+  }
+  return real(t, r, p, pitch);
+}
+// Drawn into the window surface by the program itself: frame pixels are
+// read back from the surface's 4:3 area, and only as many as needed.
+void LookAtSurface(SDL_Window* window) {
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  if (!s || s->format->BytesPerPixel != 4) return;
+  int bw = s->w < s->h * 4 / 3 ? s->w : s->h * 4 / 3, bh = bw * 3 / 4;
+  int bx = (s->w - bw) / 2, by = (s->h - bh) / 2;
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(s->pixels) +
+        (by + (2 * y + 1) * bh / 700) * s->pitch)[bx + (2 * x + 1) * bw / 1280];
+  };
+  nonBlack = false;
+  for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
+    nonBlack = (at(i % 640, i / 640) & 0xFFFFFF) != 0;
+  uint64_t hash = 1469598103934665603ull;
+  for (int y = watch[1]; y <= watch[3] && y < 350; ++y)
+    for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
+      hash = (hash ^ at(x, y)) * 1099511628211ull;
+  watchHash = hash;
+}
+int SDL_UpdateWindowSurface(SDL_Window* w) {
+  static auto real = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+  int rc = real(w);
+  LookAtSurface(w);
+  Note("P", Mono(), Real(), 1 + nonBlack, watchHash);
+  uploaded = false;
+  return rc;
+}
+int SDL_UpdateWindowSurfaceRects(SDL_Window* w, const SDL_Rect* r, int n) {
+  static auto real = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>(
+      "SDL_UpdateWindowSurfaceRects");
+  int rc = real(w, r, n);
+  LookAtSurface(w);
+  Note("P", Mono(), Real(), 1 + nonBlack, watchHash);
+  uploaded = false;
+  return rc;
 }
 void SDL_RenderPresent(SDL_Renderer* r) {
   static auto real = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");

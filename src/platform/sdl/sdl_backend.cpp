@@ -20,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
+#include "platform/sdl/frame.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/speaker.h"
 
@@ -55,6 +56,26 @@ constexpr uint64_t kPumpEvery = 500;
 constexpr uint64_t kPumpMicros = 4000;
 
 void AudioCallback(void* user, Uint8* stream, int len);
+
+// A renderer that draws with the processor: SDL's own, or OpenGL on a
+// software rasteriser (as under Xvfb, or without a graphics driver).
+bool RendersInSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  // The renderer's context is the current one right after its creation.
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString =
+      reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name =
+      getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : "";
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
 
 class SdlBackend : public PcBackend {
  public:
@@ -103,7 +124,10 @@ class SdlBackend : public PcBackend {
   bool PictureChanged() const;
   void MaybePresent(uint64_t deadline);
   void Present();
+  void PresentSurface(FrameRect changed);
+  void PresentTexture(FrameRect changed);
   void Screenshot();
+  bool UseSurface();
   bool CreateTextures();
   void DestroyTextures();
 
@@ -111,25 +135,26 @@ class SdlBackend : public PcBackend {
   uint64_t start_ = MonotonicMicros();
 
   SDL_Window* window_ = nullptr;
+  // Where the window is drawn by a renderer in software, the picture is
+  // scaled here and only the changed rectangle goes to the window system.
+  SDL_Surface* surface_ = nullptr;  // the window's own, when so
+  CrispScaler scaler_;              // into the surface's letterbox area
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;   // 640 x 350, filled from video memory
   SDL_Texture* prescale_ = nullptr;  // whole multiple of it, nearest
   int prescaleW_ = 0, prescaleH_ = 0;
+  ShownFrame frame_;   // the picture as last presented
   bool dirty_ = true;  // the window needs painting whatever changed
   uint64_t lastPresentFrame_ = 0;
   bool presentedOnce_ = false;
   uint64_t presentCost_ = 1000;  // microseconds, a running estimate
   int warmUp_ = 0;               // presents still left out of the estimate
-  int framesSkipped_ = 0;
+  int framesSkipped_ = 0;        // frames a due present found no time in
 
  public:
   long presents_ = 0;
 
- private:  // frames a due present found no time in
-  std::array<uint8_t, kScreenWidth * kScreenHeight> shownVideo_{};
-  std::array<uint8_t, 16> shownPalette_{};
-  std::array<uint8_t, 768> shownDac_{};
-
+ private:
   bool textExpected_ = false;
   uint64_t lastPump_ = 0;  // the last key press waits for its text
 
@@ -212,6 +237,9 @@ bool SdlBackend::OpenDisplay() {
   }
   // No blocking vsync: presenting must never lengthen a wait.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // A window surface goes to the window system as it is (X: shared
+  // memory), not through a texture of a renderer of SDL's own choosing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int scale = options_.scale;
   if (scale <= 0) {
     // The largest whole multiple of 640 x 480 within 90 % of the desktop.
@@ -224,19 +252,36 @@ bool SdlBackend::OpenDisplay() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ =
-      SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       640 * scale, 480 * scale, flags);
+  auto open = [&](Uint32 more) {
+    window_ = SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+                               flags | more);
+    if (window_) SDL_SetWindowMinimumSize(window_, 320, 240);
+  };
+  // The window opens hidden until it is known how it will be drawn.
+  open(SDL_WINDOW_HIDDEN);
   if (window_) {
-    SDL_SetWindowMinimumSize(window_, 320, 240);
     // Any renderer: SDL prefers an accelerated one and honours the
     // SDL_RENDER_DRIVER hint. Render targets are checked for later.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }
-  if (!window_ || !renderer_ || !CreateTextures()) {
+  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) &&
+      RendersInSoftware(renderer_)) {
+    // A renderer that works on the processor redraws and sends the whole
+    // window every frame. Drawn here instead, only what changed is sent.
+    // A renderer leaves its mark on a window, so it is made anew.
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+    renderer_ = nullptr;
+    open(0);
+    if (window_ && !UseSurface())
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
+  if (!window_ || (!surface_ && (!renderer_ || !CreateTextures()))) {
     CloseDisplay();
     return false;
   }
+  SDL_ShowWindow(window_);
   SDL_StartTextInput();
   dirty_ = true;
   Present();
@@ -249,24 +294,51 @@ void SdlBackend::CloseDisplay() {
   if (window_) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
   window_ = nullptr;
+  surface_ = nullptr;  // went with the window
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Takes the window's surface for drawing, when it is one to write 0xRRGGBB
+// pixels into. False (and nothing taken) otherwise.
+bool SdlBackend::UseSurface() {
+  Uint32 format = SDL_GetWindowPixelFormat(window_);
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
+    return false;
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000u ||
+      s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
+    return false;
+  surface_ = s;
+  FrameRect box = LetterboxRect(s->w, s->h);
+  if (box.w != scaler_.OutW() || box.h != scaler_.OutH())
+    scaler_.Configure(box.w, box.h);
+  dirty_ = true;
+  return true;
+}
+
 bool SdlBackend::CreateTextures() {
+  if (surface_) {
+    // A new size brings a new surface; should none be had, a renderer.
+    surface_ = nullptr;
+    if (UseSurface()) return true;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+  }
   DestroyTextures();
   picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                kScreenHeight);
   if (!picture_) return false;
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  frame_.Invalidate();  // the new texture holds nothing yet
   // The pre-scale target: a whole multiple of 640 x 350 at least as large as
   // the 4:3 area it is shown in, scaled down smoothly from there. Where the
   // renderer has no targets the picture is scaled smoothly in one go.
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  int w = std::min(outW, outH * 4 / 3), h = w * 3 / 4;
-  int sx = std::clamp((w + kScreenWidth - 1) / kScreenWidth, 1, 8);
-  int sy = std::clamp((h + kScreenHeight - 1) / kScreenHeight, 1, 8);
+  FrameRect box = LetterboxRect(outW, outH);
+  int sx = std::clamp((box.w + kScreenWidth - 1) / kScreenWidth, 1, 8);
+  int sy = std::clamp((box.h + kScreenHeight - 1) / kScreenHeight, 1, 8);
   // A software renderer scales smoothly at a cost of milliseconds a frame:
   // there the picture is scaled nearest in one go, still crisp.
   SDL_RendererInfo info{};
@@ -299,9 +371,7 @@ void SdlBackend::DestroyTextures() {
 
 bool SdlBackend::PictureChanged() const {
   return dirty_ ||
-         std::memcmp(shownVideo_.data(), PcVideoMemory(), shownVideo_.size()) ||
-         std::memcmp(shownPalette_.data(), PcPaletteRegisters(), 16) ||
-         std::memcmp(shownDac_.data(), PcDacTable(), 768);
+         frame_.Differs(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
 }
 
 // Presents when a new frame has begun since the last present, something
@@ -326,44 +396,17 @@ void SdlBackend::MaybePresent(uint64_t deadline) {
 
 void SdlBackend::Present() {
   uint64_t began = Now();
-  std::memcpy(shownVideo_.data(), PcVideoMemory(), shownVideo_.size());
-  std::memcpy(shownPalette_.data(), PcPaletteRegisters(), 16);
-  std::memcpy(shownDac_.data(), PcDacTable(), 768);
+  FrameRect changed =
+      frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
+  // A change that shows no different colour anywhere (drawn and undone, a
+  // DAC entry no register picks) is no new picture.
+  if (!dirty_ && changed.Empty()) return;
+  if (surface_) {
+    PresentSurface(changed);
+  } else {
+    PresentTexture(changed);
+  }
   dirty_ = false;
-
-  uint32_t lut[16];
-  for (int c = 0; c < 16; ++c) {
-    const uint8_t* rgb = &shownDac_[shownPalette_[c] * 3];
-    lut[c] = 0xFF000000u | (uint32_t{PcScale6To8(rgb[0])} << 16) |
-             (uint32_t{PcScale6To8(rgb[1])} << 8) | PcScale6To8(rgb[2]);
-  }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                              y * pitch);
-      const uint8_t* src = &shownVideo_[y * kScreenWidth];
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = lut[src[x] & 15];
-    }
-    SDL_UnlockTexture(picture_);
-  }
-
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  int w = std::min(outW, outH * 4 / 3), h = w * 3 / 4;
-  SDL_Rect dest{(outW - w) / 2, (outH - h) / 2, w, h};
-  SDL_Texture* source = picture_;
-  if (prescale_) {
-    SDL_SetRenderTarget(renderer_, prescale_);
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    source = prescale_;
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, source, nullptr, &dest);
-  SDL_RenderPresent(renderer_);
 
   uint64_t done = Now();
   lastPresentFrame_ = FrameOf(done);
@@ -379,6 +422,52 @@ void SdlBackend::Present() {
   } else {
     presentCost_ = (presentCost_ * 7 + cost) / 8;
   }
+}
+
+void SdlBackend::PresentSurface(FrameRect changed) {
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  FrameRect box = LetterboxRect(surface_->w, surface_->h);
+  auto* base = static_cast<uint8_t*>(surface_->pixels);
+  int pitch = surface_->pitch / 4;  // pixels
+  if (dirty_) {
+    // The whole window: black bars, and the picture scaled afresh.
+    for (int y = 0; y < surface_->h; ++y)
+      std::memset(base + y * surface_->pitch, 0, surface_->w * 4u);
+    scaler_.Configure(box.w, box.h);
+  }
+  auto* origin = reinterpret_cast<uint32_t*>(base) + box.y * pitch + box.x;
+  FrameRect out = scaler_.Scale(frame_.Pixels(), changed, origin, pitch);
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (dirty_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!out.Empty()) {
+    SDL_Rect r{box.x + out.x, box.y + out.y, out.w, out.h};
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  }
+}
+
+void SdlBackend::PresentTexture(FrameRect changed) {
+  if (!changed.Empty()) {
+    SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
+    SDL_UpdateTexture(picture_, &r,
+                      frame_.Pixels() + changed.y * kScreenWidth + changed.x,
+                      kScreenWidth * 4);
+  }
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+  FrameRect box = LetterboxRect(outW, outH);
+  SDL_Rect dest{box.x, box.y, box.w, box.h};
+  SDL_Texture* source = picture_;
+  if (prescale_) {
+    SDL_SetRenderTarget(renderer_, prescale_);
+    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    source = prescale_;
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  SDL_RenderPresent(renderer_);
 }
 
 void SdlBackend::Screenshot() {

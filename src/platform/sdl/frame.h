@@ -1,0 +1,74 @@
+// The picture on its way to the window: the frame as last shown in 32-bit
+// colour with the rectangle that changed, and the crisp scaler. Free of SDL.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct FrameRect {
+  int x = 0, y = 0, w = 0, h = 0;  // pixels; empty when w or h is 0
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+// The area of a window the 4:3 picture fills, centred, black bars around.
+FrameRect LetterboxRect(int windowW, int windowH);
+
+// The shown frame: colour number -> palette register -> DAC -> 0xFFRRGGBB.
+// Keeps what it last converted, so an update finds the rows and columns
+// whose colour really changed: a palette change repaints only the pixels
+// of the colours it touched, and a change drawn and undone shows nothing.
+class ShownFrame {
+ public:
+  ShownFrame();
+  // Cheap: the machine state differs from what was last converted.
+  bool Differs(const uint8_t* video, const uint8_t* palette,
+               const uint8_t* dac) const;
+  // Converts the machine state; returns the bounding rectangle of the
+  // pixels whose colour changed (everything after Invalidate).
+  FrameRect Update(const uint8_t* video, const uint8_t* palette,
+                   const uint8_t* dac);
+  void Invalidate() { valid_ = false; }
+  const uint32_t* Pixels() const { return rgb_.data(); }  // row by row
+
+ private:
+  std::vector<uint8_t> video_;        // colour numbers last converted
+  std::vector<uint16_t> rowColours_;  // per row: bit c set when c is in it
+  std::array<uint8_t, 16> palette_{};
+  std::array<uint8_t, 768> dac_{};
+  std::array<uint32_t, 16> lut_{};
+  std::vector<uint32_t> rgb_;
+  bool valid_ = false;
+};
+
+// Scales the 640 x 350 frame to any size the way a graphics card does with
+// a whole-multiple nearest pre-scale followed by a linear scale to the final
+// size: pixel edges stay sharp, and no row or column comes out thicker than
+// its neighbours. Only the part of the output a change reaches is redone.
+class CrispScaler {
+ public:
+  // The output size; the next Scale redoes everything.
+  void Configure(int outW, int outH);
+  int OutW() const { return outW_; }
+  int OutH() const { return outH_; }
+  // Brings the output up to date for the `changed` part of `frame`
+  // (kScreenWidth x kScreenHeight pixels) and returns the part of the
+  // output it rewrote. `out` points at the output's top-left pixel and
+  // `outPitch` is its row length in pixels.
+  FrameRect Scale(const uint32_t* frame, FrameRect changed, uint32_t* out,
+                  int outPitch);
+
+  // One output pixel's sample: source pixels i0 and i1 mixed by w / 256.
+  struct Tap {
+    int i0, i1, w;
+  };
+  static std::vector<Tap> Taps(int in, int out);
+
+ private:
+  int outW_ = 0, outH_ = 0;
+  bool fresh_ = true;  // nothing scaled yet at this size
+  std::vector<Tap> xTaps_, yTaps_;
+  std::vector<uint32_t> rows_;  // each source row scaled across, outW_ wide
+};

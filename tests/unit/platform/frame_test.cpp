@@ -1,0 +1,220 @@
+// The shown frame's change tracking and the crisp scaler: the changed
+// rectangle is exact, a palette change reaches only its colour, and a
+// scaler fed only the changes paints what a full rescale paints.
+#include "platform/sdl/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace {
+
+constexpr int kW = kScreenWidth, kH = kScreenHeight;
+
+struct Machine {
+  std::vector<uint8_t> video = std::vector<uint8_t>(kW * kH, 0);
+  uint8_t palette[16];
+  uint8_t dac[768];
+  Machine() {
+    std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
+    PcDefaultDac(dac);
+  }
+  FrameRect Update(ShownFrame& f) {
+    return f.Update(video.data(), palette, dac);
+  }
+  bool Differs(const ShownFrame& f) const {
+    return f.Differs(video.data(), palette, dac);
+  }
+};
+
+void ExpectRect(FrameRect r, int x, int y, int w, int h) {
+  EXPECT_EQ(r.x, x);
+  EXPECT_EQ(r.y, y);
+  EXPECT_EQ(r.w, w);
+  EXPECT_EQ(r.h, h);
+}
+
+TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
+  Machine m;
+  ShownFrame f;
+  ExpectRect(m.Update(f), 0, 0, kW, kH);  // the first picture is all new
+  EXPECT_FALSE(m.Differs(f));
+  EXPECT_TRUE(m.Update(f).Empty());
+
+  m.video[100 * kW + 30] = 4;
+  m.video[120 * kW + 500] = 9;
+  EXPECT_TRUE(m.Differs(f));
+  ExpectRect(m.Update(f), 30, 100, 471, 21);
+  EXPECT_EQ(f.Pixels()[100 * kW + 30], 0xFFAA0000u);   // red
+  EXPECT_EQ(f.Pixels()[120 * kW + 500], 0xFF5555FFu);  // light blue
+
+  // Drawn and undone between two presents: nothing to show.
+  m.video[7] = 2;
+  m.Update(f);
+  m.video[200] = 5;
+  m.video[200] = 0;
+  m.video[7] = 2;
+  EXPECT_TRUE(m.Update(f).Empty());
+
+  f.Invalidate();
+  ExpectRect(m.Update(f), 0, 0, kW, kH);
+}
+
+TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
+  Machine m;
+  for (int x = 10; x < 20; ++x) m.video[50 * kW + x] = 3;  // the title word
+  m.video[60 * kW + 300] = 3;
+  for (int x = 0; x < kW; ++x) m.video[300 * kW + x] = 1;  // other colours
+  ShownFrame f;
+  m.Update(f);
+
+  m.palette[3] = 36;  // a new value for colour 3
+  ExpectRect(m.Update(f), 10, 50, 291, 11);
+  EXPECT_EQ(f.Pixels()[50 * kW + 10],
+            0xFF000000u | (PcScale6To8(m.dac[36 * 3]) << 16) |
+                (PcScale6To8(m.dac[36 * 3 + 1]) << 8) |
+                PcScale6To8(m.dac[36 * 3 + 2]));
+
+  // A register set to the value it shows already, and a DAC entry no
+  // register picks, change nothing on the screen.
+  m.palette[1] = 1;
+  m.dac[40 * 3] = 63;
+  EXPECT_TRUE(m.Differs(f));
+  EXPECT_TRUE(m.Update(f).Empty());
+
+  // The DAC entry colour 1 shows: its row changes, nothing else.
+  m.dac[1 * 3 + 1] = 63;
+  ExpectRect(m.Update(f), 0, 300, kW, 1);
+}
+
+TEST(Letterbox, FillsTheLargest4By3AreaCentred) {
+  struct Case {
+    int w, h, x, y, bw, bh;
+  } cases[] = {
+      {640, 480, 0, 0, 640, 480},        // exactly 4:3
+      {1920, 1080, 240, 0, 1440, 1080},  // wide: bars left and right
+      {800, 1200, 0, 300, 800, 600},     // tall: bars above and below
+      {641, 480, 0, 0, 640, 480},        // an odd pixel stays black
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    ExpectRect(LetterboxRect(c.w, c.h), c.x, c.y, c.bw, c.bh);
+  }
+}
+
+TEST(CrispScaler, TapsAreNearestAtWholeMultiplesAndBlendOnlyAtEdges) {
+  for (int k = 1; k <= 3; ++k) {
+    auto taps = CrispScaler::Taps(kH, kH * k);
+    for (int d = 0; d < kH * k; ++d) {
+      ASSERT_EQ(taps[d].i0, d / k);
+      ASSERT_EQ(taps[d].w, 0);
+    }
+  }
+  // 350 rows to 480, 960 and 1080: every output row comes from one source
+  // row, or mixes two neighbours; they move forward, covering all rows.
+  for (int out : {480, 960, 1080, 240}) {
+    SCOPED_TRACE(out);
+    auto taps = CrispScaler::Taps(kH, out);
+    int blended = 0;
+    for (int d = 0; d < out; ++d) {
+      const auto& t = taps[d];
+      ASSERT_GE(t.i0, 0);
+      ASSERT_LT(t.i1, kH);
+      ASSERT_TRUE(t.i1 == t.i0 || t.i1 == t.i0 + 1);
+      if (d > 0) {
+        ASSERT_GE(t.i0, taps[d - 1].i0);
+      }
+      blended += t.w != 0;
+    }
+    EXPECT_EQ(taps.front().i0, 0);
+    EXPECT_EQ(taps.back().i1, kH - 1);
+    // Upscaled, the pre-scale keeps most rows a single source row.
+    if (out > kH) {
+      EXPECT_LT(blended, kH);
+    }
+  }
+}
+
+// Scaling only the changed rectangles must give what scaling the whole
+// frame anew gives, at whole, fractional and shrinking sizes.
+TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
+  std::mt19937 rng(7);
+  for (auto [w, h] :
+       {std::pair{640, 480}, {1280, 960}, {1000, 750}, {320, 240}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    Machine m;
+    for (auto& v : m.video) v = static_cast<uint8_t>(rng() % 16);
+    ShownFrame frame;
+    CrispScaler partial;
+    partial.Configure(w, h);
+    std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
+    partial.Scale(frame.Pixels(), m.Update(frame), out.data(), w + 3);
+    for (int round = 0; round < 20; ++round) {
+      // A small box of new colours somewhere, or a palette change.
+      if (round % 5 == 4) {
+        m.palette[rng() % 16] = static_cast<uint8_t>(rng() % 64);
+      } else {
+        int x = static_cast<int>(rng() % kW), y = static_cast<int>(rng() % kH);
+        for (int dy = 0; dy < 6 && y + dy < kH; ++dy)
+          for (int dx = 0; dx < 9 && x + dx < kW; ++dx)
+            m.video[(y + dy) * kW + x + dx] = static_cast<uint8_t>(rng() % 16);
+      }
+      FrameRect changed = m.Update(frame);
+      FrameRect touched =
+          partial.Scale(frame.Pixels(), changed, out.data(), w + 3);
+      if (changed.Empty()) {
+        EXPECT_TRUE(touched.Empty());
+      }
+      CrispScaler full;
+      full.Configure(w, h);
+      std::vector<uint32_t> expect(static_cast<size_t>(w) * h);
+      full.Scale(frame.Pixels(), {}, expect.data(), w);
+      int wrong = 0;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+          wrong += out[static_cast<size_t>(y) * (w + 3) + x] !=
+                   expect[static_cast<size_t>(y) * w + x];
+        // The padding past each output row is never written.
+        for (int x = w; x < w + 3; ++x)
+          ASSERT_EQ(out[static_cast<size_t>(y) * (w + 3) + x], 0x12345678u);
+      }
+      ASSERT_EQ(wrong, 0) << "after round " << round;
+    }
+  }
+}
+
+TEST(CrispScaler, AnEdgeStaysSharpAtFractionalSizes) {
+  // Black above white: down any column the picture only brightens, from
+  // black to white, with at most one mixed row at the edge.
+  Machine m;
+  for (int y = kH / 2; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) m.video[y * kW + x] = 15;
+  ShownFrame frame;
+  frame.Update(m.video.data(), m.palette, m.dac);
+  for (int h : {480, 750, 1080}) {
+    SCOPED_TRACE(h);
+    int w = h * 4 / 3;
+    CrispScaler s;
+    s.Configure(w, h);
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    s.Scale(frame.Pixels(), {}, out.data(), w);
+    int mixed = 0;
+    uint32_t last = 0;
+    for (int y = 0; y < h; ++y) {
+      uint32_t p = out[static_cast<size_t>(y) * w + w / 2];
+      uint32_t level = p & 0xFF;
+      EXPECT_EQ(p, 0xFF000000u | level * 0x010101u);  // grey, opaque
+      EXPECT_GE(level, last);
+      last = level;
+      mixed += level != 0 && level != 255;
+    }
+    EXPECT_LE(mixed, 1);
+    EXPECT_EQ(out.front(), 0xFF000000u);
+    EXPECT_EQ(out.back(), 0xFFFFFFFFu);
+  }
+}
+
+}  // namespace
