@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct ToggleCase {
   std::vector<MsgLine> lines;
   int units;  // message time in SpeedFactor ms
 };
+
+// Test output names each case by its intent.
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.intent; }
 
 class ToggleTable : public GameTest,
                     public testing::WithParamInterface<ToggleCase> {};
