@@ -1,13 +1,17 @@
-// Figures for the SDL backend: how late its waits end, and how much CPU an
-// idle poll loop costs. Runs under a display, or with SDL's dummy video
-// driver when there is none.
+// Figures for the SDL backend: how late its waits end, how much CPU an idle
+// poll loop costs, and what the picture path costs per present for typical
+// changes. Runs under a display, or with SDL's dummy video driver when
+// there is none.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/sdl/frame.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {
@@ -106,6 +110,72 @@ void BM_RenderShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderShown)->Unit(benchmark::kMicrosecond);
+
+// The picture path of one present, without the window system: convert and
+// track what changed (ShownFrame), then scale the changes into a window of
+// the given height (CrispScaler). Changes, by argument 0:
+//   0 the marker steps (a 3 x 3 box moves by one pixel, bottom row),
+//   1 the title word flickers (a palette register changes, 40 rows hold it),
+//   2 a fade step (the DAC entry of the colour that fills the frame),
+//   3 a meanie's fan of lines moves and the marker steps, far apart.
+void BM_FramePath(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int outH = static_cast<int>(state.range(1)), outW = outH * 4 / 3;
+  std::vector<uint8_t> video(kScreenWidth * kScreenHeight, 1);
+  for (int y = 32; y < 72; ++y)
+    for (int x = 209; x < 428; x += 2) video[y * kScreenWidth + x] = 3;
+  uint8_t palette[16], dac[768];
+  std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
+  PcDefaultDac(dac);
+  ShownFrame frame;
+  CrispScaler scaler;
+  scaler.Configure(outW, outH);
+  std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
+  scaler.Scale(frame.Pixels(), frame.Update(video.data(), palette, dac),
+               out.data(), outW);
+  int step = 0;
+  auto box = [&](int x0, int y0, int w, int h, uint8_t c) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x)
+        video[(y % kScreenHeight) * kScreenWidth + x % kScreenWidth] = c;
+  };
+  for (auto _ : state) {
+    ++step;
+    if (kind == 0 || kind == 3) {
+      box(100 + step - 1, 330, 3, 3, 1);
+      box(100 + step, 330, 3, 3, 14);
+    }
+    if (kind == 1) palette[3] = static_cast<uint8_t>(step % 64);
+    if (kind == 2) dac[3] = static_cast<uint8_t>(step % 64);  // colour 1
+    if (kind == 3) {
+      for (int i = 0; i < 12; ++i) {  // twelve slanted lines, 200 wide
+        int y0 = 150 + i * 4 + (step - 1) % 50, y1 = 150 + i * 4 + step % 50;
+        for (int x = 0; x < 200; ++x) box(50 + x, y0 + x / 3, 1, 1, 1);
+        for (int x = 0; x < 200; ++x) box(50 + x, y1 + x / 3, 1, 1, 12);
+      }
+    }
+    const FrameRects& changed = frame.Update(video.data(), palette, dac);
+    benchmark::DoNotOptimize(
+        scaler.Scale(frame.Pixels(), changed, out.data(), outW).size());
+  }
+}
+BENCHMARK(BM_FramePath)
+    ->ArgsProduct({{0, 1, 2, 3}, {480, 1440}})
+    ->ArgNames({"change", "height"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The check every wait makes before presenting, when nothing changed.
+void BM_FrameUnchanged(benchmark::State& state) {
+  std::vector<uint8_t> video(kScreenWidth * kScreenHeight, 1);
+  uint8_t palette[16], dac[768];
+  std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
+  PcDefaultDac(dac);
+  ShownFrame frame;
+  frame.Update(video.data(), palette, dac);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(frame.Differs(video.data(), palette, dac));
+}
+BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,6 +19,17 @@ inline uint32_t Mix(uint32_t a, uint32_t b, int w) {
   return 0xFF000000u | rb | g;
 }
 
+// dst = a mixed with b by w / 256, byte by byte, for `n` bytes (Mix on
+// each channel), in 16-bit arithmetic (255 * 256 fits): a loop compilers
+// can vectorise.
+void MixRows(const uint8_t* __restrict a, const uint8_t* __restrict b, int w,
+             uint8_t* __restrict dst, size_t n) {
+  uint16_t u = static_cast<uint16_t>(w), v = static_cast<uint16_t>(256 - w);
+  for (size_t i = 0; i < n; ++i)
+    dst[i] =
+        static_cast<uint8_t>(static_cast<uint16_t>(a[i] * v + b[i] * u) >> 8);
+}
+
 }  // namespace
 
 FrameRect LetterboxRect(int windowW, int windowH) {
@@ -26,7 +37,51 @@ FrameRect LetterboxRect(int windowW, int windowH) {
   return {(windowW - w) / 2, (windowH - h) / 2, w, h};
 }
 
+FrameRect Bounds(const FrameRects& rects) {
+  int x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const FrameRect& r : rects) {
+    if (r.Empty()) continue;
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.w);
+    y1 = std::max(y1, r.y + r.h);
+  }
+  if (x1 <= x0) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 // ---- Shown frame ----
+namespace {
+
+// Changed rows this close together make one band: a band's rows are redone
+// over its widest change, and each band costs a rectangle to send.
+constexpr int kBandGap = 6;
+
+// The first and the last index where a and b differ (n a multiple of 8;
+// they do differ somewhere).
+int FirstDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int i = 0;
+  for (uint64_t u, v; i + 8 <= n; i += 8) {
+    std::memcpy(&u, a + i, 8);
+    std::memcpy(&v, b + i, 8);
+    if (u != v) break;
+  }
+  while (i < n - 1 && a[i] == b[i]) ++i;
+  return i;
+}
+int LastDifference(const uint8_t* a, const uint8_t* b, int n) {
+  int i = n;
+  for (uint64_t u, v; i >= 8; i -= 8) {
+    std::memcpy(&u, a + i - 8, 8);
+    std::memcpy(&v, b + i - 8, 8);
+    if (u != v) break;
+  }
+  while (i > 1 && a[i - 1] == b[i - 1]) --i;
+  return i - 1;
+}
+
+}  // namespace
+
 ShownFrame::ShownFrame() : video_(kW * kH), rowColours_(kH), rgb_(kW * kH) {}
 
 bool ShownFrame::Differs(const uint8_t* video, const uint8_t* palette,
@@ -36,8 +91,9 @@ bool ShownFrame::Differs(const uint8_t* video, const uint8_t* palette,
          std::memcmp(video_.data(), video, video_.size());
 }
 
-FrameRect ShownFrame::Update(const uint8_t* video, const uint8_t* palette,
-                             const uint8_t* dac) {
+const FrameRects& ShownFrame::Update(const uint8_t* video,
+                                     const uint8_t* palette,
+                                     const uint8_t* dac) {
   std::array<uint32_t, 16> lut;
   unsigned changedColours = 0;  // bit c: colour c now shows differently
   for (int c = 0; c < 16; ++c) {
@@ -50,18 +106,29 @@ FrameRect ShownFrame::Update(const uint8_t* video, const uint8_t* palette,
   std::memcpy(dac_.data(), dac, 768);
   lut_ = lut;
 
-  int x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+  changes_.clear();
+  bool open = false;  // a band is being gathered
+  FrameRect band;
+  int bandRight = 0, bandBottom = 0;  // inclusive
   for (int y = 0; y < kH; ++y) {
     const uint8_t* src = video + y * kW;
     uint8_t* seen = &video_[y * kW];
     bool same = valid_ && std::memcmp(src, seen, kW) == 0;
-    // A row whose colour numbers are unchanged changes only where it
-    // holds a colour whose value changed.
-    if (same && !(rowColours_[y] & changedColours)) continue;
+    // A row holding a colour whose value changed is redone whole; any
+    // other row only where its colour numbers changed.
+    bool recolour = !valid_ || (rowColours_[y] & changedColours);
+    if (same && !recolour) continue;
+    int from = 0, to = kW - 1;
+    if (!recolour) {
+      from = FirstDifference(src, seen, kW);
+      to = LastDifference(src, seen, kW);
+    }
+    // The colours a row holds: exact after a whole row, else a superset,
+    // which costs at most some work after a later palette change.
+    unsigned colours = recolour ? 0 : rowColours_[y];
     uint32_t* shown = &rgb_[y * kW];
-    unsigned colours = 0;
     int first = valid_ ? kW : 0, last = valid_ ? -1 : kW - 1;
-    for (int x = 0; x < kW; ++x) {
+    for (int x = from; x <= to; ++x) {
       unsigned v = src[x] & 15u;
       colours |= 1u << v;
       uint32_t c = lut[v];
@@ -72,16 +139,27 @@ FrameRect ShownFrame::Update(const uint8_t* video, const uint8_t* palette,
       }
     }
     rowColours_[y] = static_cast<uint16_t>(colours);
-    if (!same) std::memcpy(seen, src, kW);
+    if (!same) std::memcpy(seen + from, src + from, to - from + 1);
     if (last < first) continue;
-    x0 = std::min(x0, first);
-    x1 = std::max(x1, last);
-    y0 = std::min(y0, y);
-    y1 = y;
+    if (open && y - bandBottom > kBandGap) {
+      changes_.push_back(
+          {band.x, band.y, bandRight - band.x + 1, bandBottom - band.y + 1});
+      open = false;
+    }
+    if (!open) {
+      band = {first, y, 0, 0};
+      bandRight = last;
+      open = true;
+    }
+    band.x = std::min(band.x, first);
+    bandRight = std::max(bandRight, last);
+    bandBottom = y;
   }
+  if (open)
+    changes_.push_back(
+        {band.x, band.y, bandRight - band.x + 1, bandBottom - band.y + 1});
   valid_ = true;
-  if (x1 < x0) return {};
-  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return changes_;
 }
 
 // ---- Crisp scaler ----
@@ -108,6 +186,8 @@ void CrispScaler::Configure(int outW, int outH) {
   outW_ = std::max(outW, 0);
   outH_ = std::max(outH, 0);
   xTaps_ = Taps(kW, outW_);
+  xNearest_ = std::all_of(xTaps_.begin(), xTaps_.end(),
+                          [](const Tap& t) { return t.w == 0; });
   yTaps_ = Taps(kH, outH_);
   rows_.assign(static_cast<size_t>(outW_) * kH, 0);
   fresh_ = true;
@@ -119,49 +199,66 @@ namespace {
 // move forward, so they form one run.
 void Reach(const std::vector<CrispScaler::Tap>& taps, int first, int last,
            int* from, int* to) {
-  int n = static_cast<int>(taps.size());
-  int a = 0;
-  while (a < n && taps[a].i1 < first) ++a;
-  int b = n - 1;
-  while (b >= a && taps[b].i0 > last) --b;
-  *from = a;
-  *to = b;
+  using Tap = CrispScaler::Tap;
+  auto a = std::partition_point(taps.begin(), taps.end(),
+                                [&](const Tap& t) { return t.i1 < first; });
+  auto b = std::partition_point(a, taps.end(),
+                                [&](const Tap& t) { return t.i0 <= last; });
+  *from = static_cast<int>(a - taps.begin());
+  *to = static_cast<int>(b - taps.begin()) - 1;
 }
 
 }  // namespace
 
-FrameRect CrispScaler::Scale(const uint32_t* frame, FrameRect changed,
-                             uint32_t* out, int outPitch) {
-  if (fresh_) changed = {0, 0, kW, kH};
-  if (changed.Empty() || outW_ == 0 || outH_ == 0) return {};
+const FrameRects& CrispScaler::Scale(const uint32_t* frame,
+                                     const FrameRects& changed, uint32_t* out,
+                                     int outPitch) {
+  static const FrameRects kWhole = {{0, 0, kW, kH}};
+  const FrameRects& parts = fresh_ ? kWhole : changed;
+  touched_.clear();
+  if (outW_ == 0 || outH_ == 0) return touched_;
   fresh_ = false;
-  int dx0, dx1, dy0, dy1;
-  Reach(xTaps_, changed.x, changed.x + changed.w - 1, &dx0, &dx1);
-  Reach(yTaps_, changed.y, changed.y + changed.h - 1, &dy0, &dy1);
-  if (dx1 < dx0 || dy1 < dy0) return {};
-
-  // Across: the changed source rows, over the output columns they reach.
-  // The other rows of the cache still hold what their unchanged pixels give.
-  for (int y = changed.y; y < changed.y + changed.h; ++y) {
-    const uint32_t* src = frame + y * kW;
-    uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
-    for (int d = dx0; d <= dx1; ++d) {
-      const Tap& t = xTaps_[d];
-      row[d] = t.w ? Mix(src[t.i0], src[t.i1], t.w) : src[t.i0];
+  // Across first, for every part: the changed source rows over the output
+  // columns they reach. The rest of the cache still holds what its
+  // unchanged pixels give, so every output row read below is current.
+  for (const FrameRect& c : parts) {
+    if (c.Empty()) continue;
+    int dx0, dx1, dy0, dy1;
+    Reach(xTaps_, c.x, c.x + c.w - 1, &dx0, &dx1);
+    Reach(yTaps_, c.y, c.y + c.h - 1, &dy0, &dy1);
+    if (dx1 < dx0 || dy1 < dy0) continue;
+    for (int y = c.y; y < c.y + c.h; ++y) {
+      const uint32_t* src = frame + y * kW;
+      uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
+      if (outW_ == kW) {
+        std::memcpy(row + dx0, src + dx0, (dx1 - dx0 + 1) * 4u);
+      } else if (xNearest_) {
+        for (int d = dx0; d <= dx1; ++d) row[d] = src[xTaps_[d].i0];
+      } else {
+        for (int d = dx0; d <= dx1; ++d) {
+          const Tap& t = xTaps_[d];
+          row[d] = t.w ? Mix(src[t.i0], src[t.i1], t.w) : src[t.i0];
+        }
+      }
+    }
+    touched_.push_back({dx0, dy0, dx1 - dx0 + 1, dy1 - dy0 + 1});
+  }
+  // Then down: every output row a part reaches, from the cache.
+  for (const FrameRect& r : touched_) {
+    size_t n = static_cast<size_t>(r.w);
+    for (int o = r.y; o < r.y + r.h; ++o) {
+      const Tap& t = yTaps_[o];
+      const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * outW_ + r.x];
+      uint32_t* dst = out + static_cast<ptrdiff_t>(o) * outPitch + r.x;
+      if (!t.w) {
+        std::memcpy(dst, a, n * 4);
+        continue;
+      }
+      const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * outW_ + r.x];
+      MixRows(reinterpret_cast<const uint8_t*>(a),
+              reinterpret_cast<const uint8_t*>(b), t.w,
+              reinterpret_cast<uint8_t*>(dst), n * 4);
     }
   }
-  // Down: every output row the change reaches, from the cache.
-  size_t n = static_cast<size_t>(dx1 - dx0 + 1);
-  for (int o = dy0; o <= dy1; ++o) {
-    const Tap& t = yTaps_[o];
-    const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * outW_ + dx0];
-    uint32_t* dst = out + static_cast<ptrdiff_t>(o) * outPitch + dx0;
-    if (!t.w) {
-      std::memcpy(dst, a, n * 4);
-      continue;
-    }
-    const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * outW_ + dx0];
-    for (size_t d = 0; d < n; ++d) dst[d] = Mix(a[d], b[d], t.w);
-  }
-  return {dx0, dy0, dx1 - dx0 + 1, dy1 - dy0 + 1};
+  return touched_;
 }

@@ -13,8 +13,12 @@ struct FrameRect {
   bool Empty() const { return w <= 0 || h <= 0; }
 };
 
+using FrameRects = std::vector<FrameRect>;
+
 // The area of a window the 4:3 picture fills, centred, black bars around.
 FrameRect LetterboxRect(int windowW, int windowH);
+// The smallest rectangle holding all of `rects` (empty when they are).
+FrameRect Bounds(const FrameRects& rects);
 
 // The shown frame: colour number -> palette register -> DAC -> 0xFFRRGGBB.
 // Keeps what it last converted, so an update finds the rows and columns
@@ -26,10 +30,12 @@ class ShownFrame {
   // Cheap: the machine state differs from what was last converted.
   bool Differs(const uint8_t* video, const uint8_t* palette,
                const uint8_t* dac) const;
-  // Converts the machine state; returns the bounding rectangle of the
-  // pixels whose colour changed (everything after Invalidate).
-  FrameRect Update(const uint8_t* video, const uint8_t* palette,
-                   const uint8_t* dac);
+  // Converts the machine state; returns where colours changed (all of the
+  // frame after Invalidate): bands of rows, top to bottom, each with the
+  // columns its rows changed in, so a change at the top and one at the
+  // bottom do not repaint everything between them. Empty: no change.
+  const FrameRects& Update(const uint8_t* video, const uint8_t* palette,
+                           const uint8_t* dac);
   void Invalidate() { valid_ = false; }
   const uint32_t* Pixels() const { return rgb_.data(); }  // row by row
 
@@ -40,6 +46,7 @@ class ShownFrame {
   std::array<uint8_t, 768> dac_{};
   std::array<uint32_t, 16> lut_{};
   std::vector<uint32_t> rgb_;
+  FrameRects changes_;
   bool valid_ = false;
 };
 
@@ -53,12 +60,12 @@ class CrispScaler {
   void Configure(int outW, int outH);
   int OutW() const { return outW_; }
   int OutH() const { return outH_; }
-  // Brings the output up to date for the `changed` part of `frame`
-  // (kScreenWidth x kScreenHeight pixels) and returns the part of the
+  // Brings the output up to date for the `changed` parts of `frame`
+  // (kScreenWidth x kScreenHeight pixels) and returns the parts of the
   // output it rewrote. `out` points at the output's top-left pixel and
   // `outPitch` is its row length in pixels.
-  FrameRect Scale(const uint32_t* frame, FrameRect changed, uint32_t* out,
-                  int outPitch);
+  const FrameRects& Scale(const uint32_t* frame, const FrameRects& changed,
+                          uint32_t* out, int outPitch);
 
   // One output pixel's sample: source pixels i0 and i1 mixed by w / 256.
   struct Tap {
@@ -68,7 +75,9 @@ class CrispScaler {
 
  private:
   int outW_ = 0, outH_ = 0;
-  bool fresh_ = true;  // nothing scaled yet at this size
+  bool fresh_ = true;      // nothing scaled yet at this size
+  bool xNearest_ = false;  // across, every output pixel is one source pixel
   std::vector<Tap> xTaps_, yTaps_;
   std::vector<uint32_t> rows_;  // each source row scaled across, outW_ wide
+  FrameRects touched_;
 };

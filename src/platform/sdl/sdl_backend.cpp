@@ -6,6 +6,8 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -17,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
@@ -50,10 +53,19 @@ void SleepUntil(uint64_t micros) {
 // How close to the end of a wait we stop sleeping and finish by polling the
 // clock, to take the kernel's wake-up time out of the lateness.
 constexpr uint64_t kSpinMicros = 50;
-// Events are read at most this often.
+// Events are read as soon as the window system sends something, and at
+// least this often whatever it sends (SDL keeps timers of its own there).
+constexpr uint64_t kPumpMicros = 8000;
+// Where there is no connection to watch, they are read at most this often.
 constexpr uint64_t kPumpEvery = 500;
-// The longest sleep between two event pumps.
-constexpr uint64_t kPumpMicros = 4000;
+// The connection is looked at at most this often between sleeps.
+constexpr uint64_t kLookEvery = 300;
+
+// The connection has something to read.
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
 
 void AudioCallback(void* user, Uint8* stream, int len);
 
@@ -118,14 +130,15 @@ class SdlBackend : public PcBackend {
   // Waits until `target`, pumping events and presenting meanwhile; the
   // last `spin` microseconds are polled rather than slept.
   void WaitUntil(uint64_t target, uint64_t spin = kSpinMicros);
+  void SleepOrInput(uint64_t until);
   void Pump();
   void HandleKey(const SDL_KeyboardEvent& e);
   void HandleEvent(const SDL_Event& e);
   bool PictureChanged() const;
   void MaybePresent(uint64_t deadline);
   void Present();
-  void PresentSurface(FrameRect changed);
-  void PresentTexture(FrameRect changed);
+  void PresentSurface(const FrameRects& changed);
+  void PresentTexture(const FrameRects& changed);
   void Screenshot();
   bool UseSurface();
   bool CreateTextures();
@@ -139,6 +152,7 @@ class SdlBackend : public PcBackend {
   // scaled here and only the changed rectangle goes to the window system.
   SDL_Surface* surface_ = nullptr;  // the window's own, when so
   CrispScaler scaler_;              // into the surface's letterbox area
+  std::vector<SDL_Rect> sent_;      // the window rectangles of a present
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;   // 640 x 350, filled from video memory
   SDL_Texture* prescale_ = nullptr;  // whole multiple of it, nearest
@@ -155,8 +169,11 @@ class SdlBackend : public PcBackend {
   long presents_ = 0;
 
  private:
-  bool textExpected_ = false;
-  uint64_t lastPump_ = 0;  // the last key press waits for its text
+  bool textExpected_ = false;  // the last key press waits for its text
+  uint64_t lastPump_ = 0;
+  int inputFd_ = -1;           // the window system's connection, when known
+  uint64_t lastLook_ = 0;      // when it was last seen to have nothing
+  bool inputWaiting_ = false;  // it has sent something not yet read
 
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerSynth> synth_;
@@ -171,14 +188,36 @@ void SdlBackend::WaitUntil(uint64_t target, uint64_t spin) {
     now = Now();
     if (now >= target) return;
     if (target - now > spin) {
-      // An absolute sleep never ends early; it ends late by the kernel's
-      // wake-up time, some tens of microseconds with a small timer slack.
-      SleepUntil(start_ + std::min(target - spin, now + kPumpMicros));
+      // Awake at each frame's start too, so a changed picture is presented
+      // as the frame begins, not some milliseconds into it.
+      SleepOrInput(std::min(
+          {target - spin, now + kPumpMicros, FrameStart(FrameOf(now) + 1)}));
       continue;
     }
     // The last stretch: poll the clock, yielding the core between looks.
     while (Now() < target) sched_yield();
     return;
+  }
+}
+
+// Sleeps until `until` on the program's clock, or until the window system
+// sends something. A sleep never ends early; it ends late by the kernel's
+// wake-up time, some tens of microseconds with a small timer slack.
+void SdlBackend::SleepOrInput(uint64_t until) {
+  if (inputFd_ < 0) {
+    SleepUntil(start_ + until);
+    return;
+  }
+  uint64_t now = Now();
+  if (until <= now) return;
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>((until - now) / 1'000'000);
+  ts.tv_nsec = static_cast<long>((until - now) % 1'000'000) * 1000;
+  pollfd p{inputFd_, POLLIN, 0};
+  if (ppoll(&p, 1, &ts, nullptr) > 0) {
+    inputWaiting_ = true;
+  } else {
+    lastLook_ = Now();
   }
 }
 
@@ -282,6 +321,11 @@ bool SdlBackend::OpenDisplay() {
     return false;
   }
   SDL_ShowWindow(window_);
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  inputFd_ = -1;
+  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
+    inputFd_ = ConnectionNumber(wm.info.x11.display);
   SDL_StartTextInput();
   dirty_ = true;
   Present();
@@ -295,6 +339,7 @@ void SdlBackend::CloseDisplay() {
   renderer_ = nullptr;
   window_ = nullptr;
   surface_ = nullptr;  // went with the window
+  inputFd_ = -1;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -396,17 +441,20 @@ void SdlBackend::MaybePresent(uint64_t deadline) {
 
 void SdlBackend::Present() {
   uint64_t began = Now();
-  FrameRect changed =
+  const FrameRects& changed =
       frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
   // A change that shows no different colour anywhere (drawn and undone, a
   // DAC entry no register picks) is no new picture.
-  if (!dirty_ && changed.Empty()) return;
+  if (!dirty_ && changed.empty()) return;
   if (surface_) {
     PresentSurface(changed);
   } else {
     PresentTexture(changed);
   }
   dirty_ = false;
+  // Presenting waits for the window system's reply, and events that came
+  // meanwhile are read along with it: they are in SDL's hands now.
+  inputWaiting_ = true;
 
   uint64_t done = Now();
   lastPresentFrame_ = FrameOf(done);
@@ -424,7 +472,7 @@ void SdlBackend::Present() {
   }
 }
 
-void SdlBackend::PresentSurface(FrameRect changed) {
+void SdlBackend::PresentSurface(const FrameRects& changed) {
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   FrameRect box = LetterboxRect(surface_->w, surface_->h);
   auto* base = static_cast<uint8_t*>(surface_->pixels);
@@ -436,21 +484,25 @@ void SdlBackend::PresentSurface(FrameRect changed) {
     scaler_.Configure(box.w, box.h);
   }
   auto* origin = reinterpret_cast<uint32_t*>(base) + box.y * pitch + box.x;
-  FrameRect out = scaler_.Scale(frame_.Pixels(), changed, origin, pitch);
+  const FrameRects& out =
+      scaler_.Scale(frame_.Pixels(), changed, origin, pitch);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);
-  } else if (!out.Empty()) {
-    SDL_Rect r{box.x + out.x, box.y + out.y, out.w, out.h};
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+    return;
   }
+  sent_.clear();
+  for (const FrameRect& r : out)
+    sent_.push_back({box.x + r.x, box.y + r.y, r.w, r.h});
+  if (!sent_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, sent_.data(),
+                                 static_cast<int>(sent_.size()));
 }
 
-void SdlBackend::PresentTexture(FrameRect changed) {
-  if (!changed.Empty()) {
-    SDL_Rect r{changed.x, changed.y, changed.w, changed.h};
-    SDL_UpdateTexture(picture_, &r,
-                      frame_.Pixels() + changed.y * kScreenWidth + changed.x,
+void SdlBackend::PresentTexture(const FrameRects& changed) {
+  for (const FrameRect& c : changed) {
+    SDL_Rect r{c.x, c.y, c.w, c.h};
+    SDL_UpdateTexture(picture_, &r, frame_.Pixels() + c.y * kScreenWidth + c.x,
                       kScreenWidth * 4);
   }
   int outW = 0, outH = 0;
@@ -484,10 +536,21 @@ void SdlBackend::Screenshot() {
 void SdlBackend::Pump() {
   PcCheckSignal();  // every wait pumps at least every few milliseconds
   if (!window_) return;
-  // Reading the window system's queue costs a system call or two; twice a
-  // millisecond is plenty for keys and keeps poll loops cheap.
+  // Reading the window system's queue through SDL costs several system
+  // calls: it is read when the connection has something, and now and then.
+  // Without a connection to watch, twice a millisecond is plenty for keys.
   uint64_t now = Now();
-  if (now - lastPump_ < kPumpEvery) return;
+  if (inputFd_ >= 0) {
+    if (!inputWaiting_ && now - lastPump_ < kPumpMicros) {
+      // Looking costs a system call too: a poll loop looks once a turn.
+      if (now - lastLook_ < kLookEvery) return;
+      lastLook_ = now;
+      if (!Readable(inputFd_)) return;
+    }
+  } else if (now - lastPump_ < kPumpEvery) {
+    return;
+  }
+  inputWaiting_ = false;
   lastPump_ = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);

@@ -22,7 +22,7 @@ struct Machine {
     std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
     PcDefaultDac(dac);
   }
-  FrameRect Update(ShownFrame& f) {
+  FrameRects Update(ShownFrame& f) {
     return f.Update(video.data(), palette, dac);
   }
   bool Differs(const ShownFrame& f) const {
@@ -40,14 +40,20 @@ void ExpectRect(FrameRect r, int x, int y, int w, int h) {
 TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
   Machine m;
   ShownFrame f;
-  ExpectRect(m.Update(f), 0, 0, kW, kH);  // the first picture is all new
+  ExpectRect(Bounds(m.Update(f)), 0, 0, kW, kH);  // all new at first
   EXPECT_FALSE(m.Differs(f));
-  EXPECT_TRUE(m.Update(f).Empty());
+  EXPECT_TRUE(m.Update(f).empty());
 
+  // Changes far apart come as separate bands, near ones as one.
   m.video[100 * kW + 30] = 4;
   m.video[120 * kW + 500] = 9;
+  m.video[123 * kW + 20] = 9;
   EXPECT_TRUE(m.Differs(f));
-  ExpectRect(m.Update(f), 30, 100, 471, 21);
+  FrameRects bands = m.Update(f);
+  ASSERT_EQ(bands.size(), 2u);
+  ExpectRect(bands[0], 30, 100, 1, 1);
+  ExpectRect(bands[1], 20, 120, 481, 4);
+  EXPECT_FALSE(m.Differs(f));  // all of it taken in, nothing left to show
   EXPECT_EQ(f.Pixels()[100 * kW + 30], 0xFFAA0000u);   // red
   EXPECT_EQ(f.Pixels()[120 * kW + 500], 0xFF5555FFu);  // light blue
 
@@ -57,10 +63,10 @@ TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
   m.video[200] = 5;
   m.video[200] = 0;
   m.video[7] = 2;
-  EXPECT_TRUE(m.Update(f).Empty());
+  EXPECT_TRUE(m.Update(f).empty());
 
   f.Invalidate();
-  ExpectRect(m.Update(f), 0, 0, kW, kH);
+  ExpectRect(Bounds(m.Update(f)), 0, 0, kW, kH);
 }
 
 TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
@@ -72,7 +78,7 @@ TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
   m.Update(f);
 
   m.palette[3] = 36;  // a new value for colour 3
-  ExpectRect(m.Update(f), 10, 50, 291, 11);
+  ExpectRect(Bounds(m.Update(f)), 10, 50, 291, 11);
   EXPECT_EQ(f.Pixels()[50 * kW + 10],
             0xFF000000u | (PcScale6To8(m.dac[36 * 3]) << 16) |
                 (PcScale6To8(m.dac[36 * 3 + 1]) << 8) |
@@ -83,11 +89,11 @@ TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
   m.palette[1] = 1;
   m.dac[40 * 3] = 63;
   EXPECT_TRUE(m.Differs(f));
-  EXPECT_TRUE(m.Update(f).Empty());
+  EXPECT_TRUE(m.Update(f).empty());
 
   // The DAC entry colour 1 shows: its row changes, nothing else.
   m.dac[1 * 3 + 1] = 63;
-  ExpectRect(m.Update(f), 0, 300, kW, 1);
+  ExpectRect(Bounds(m.Update(f)), 0, 300, kW, 1);
 }
 
 TEST(Letterbox, FillsTheLargest4By3AreaCentred) {
@@ -153,20 +159,24 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
     std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
     partial.Scale(frame.Pixels(), m.Update(frame), out.data(), w + 3);
     for (int round = 0; round < 20; ++round) {
-      // A small box of new colours somewhere, or a palette change.
+      // Small boxes of new colours here and there, or a palette change.
       if (round % 5 == 4) {
         m.palette[rng() % 16] = static_cast<uint8_t>(rng() % 64);
       } else {
-        int x = static_cast<int>(rng() % kW), y = static_cast<int>(rng() % kH);
-        for (int dy = 0; dy < 6 && y + dy < kH; ++dy)
-          for (int dx = 0; dx < 9 && x + dx < kW; ++dx)
-            m.video[(y + dy) * kW + x + dx] = static_cast<uint8_t>(rng() % 16);
+        for (int box = 0; box < 3; ++box) {
+          int x = static_cast<int>(rng() % kW);
+          int y = static_cast<int>(rng() % kH);
+          for (int dy = 0; dy < 6 && y + dy < kH; ++dy)
+            for (int dx = 0; dx < 9 && x + dx < kW; ++dx)
+              m.video[(y + dy) * kW + x + dx] =
+                  static_cast<uint8_t>(rng() % 16);
+        }
       }
-      FrameRect changed = m.Update(frame);
-      FrameRect touched =
+      FrameRects changed = m.Update(frame);
+      FrameRects touched =
           partial.Scale(frame.Pixels(), changed, out.data(), w + 3);
-      if (changed.Empty()) {
-        EXPECT_TRUE(touched.Empty());
+      if (changed.empty()) {
+        EXPECT_TRUE(touched.empty());
       }
       CrispScaler full;
       full.Configure(w, h);
