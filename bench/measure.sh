@@ -23,8 +23,12 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-measure.XXXXXX")
 xvfb_pid=
+# MEASURE_KEEP=DIR keeps the logs (spy.log per run) there for a closer look.
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  if [ -n "${MEASURE_KEEP:-}" ]; then
+    mkdir -p "$MEASURE_KEEP" && cp -r "$work/." "$MEASURE_KEEP/"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -431,7 +435,9 @@ for k in keys:
 if lat:
     worst = max(lat)
     row(f"input latency, key to marker shown ({len(lat)} keys): "
-        "median / worst", f"{pct(lat, 50) / 1000:.1f} / {worst / 1000:.1f} ms",
+        "median / p90 / worst",
+        f"{pct(lat, 50) / 1000:.1f} / {pct(lat, 90) / 1000:.1f} / "
+        f"{worst / 1000:.1f} ms",
         "<= step wait + 14.3 ms", worst <= 2000 + 14300)
 
 hwm = [v[1] for k, v in game if k == "M"]
