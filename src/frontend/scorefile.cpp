@@ -4,7 +4,9 @@
 // Index: Writing - Reading numbers - Reading the file - File access.
 #include "frontend/scorefile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,6 +288,37 @@ static bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// A save killed between creating its temporary file and the rename leaves
+// that file behind. The process id in its name tells whether its writer is
+// gone for good; those files are removed, a running game's are left alone.
+static void RemoveStaleTemporaries(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string_view::npos
+                              ? "."
+                              : std::string(path.substr(0, slash + 1));
+  const std::string prefix =
+      std::string(slash == std::string_view::npos ? path
+                                                  : path.substr(slash + 1)) +
+      ".tmp-";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = name.substr(prefix.size());
+    long pid = 0;
+    auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0)
+      continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    unlink((slash == std::string_view::npos ? std::string(name)
+                                            : dir + std::string(name))
+               .c_str());
+  }
+  closedir(listing);
+}
+
 bool ReplaceFileSafely(const char* path, std::string_view bytes) {
   // A file that may not be written is not replaced either: the table of a
   // read-only file stays as it is, as it would if it were rewritten in place.
@@ -317,6 +350,7 @@ bool ReplaceFileSafely(const char* path, std::string_view bytes) {
     unlink(temp.c_str());
     return false;
   }
+  RemoveStaleTemporaries(path);
   // Make the rename itself durable; the table is already safe either way.
   int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -356,12 +356,19 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   LoadTopScores();
   EXPECT_EQ(G.HsName[1].view(), "Ann");
   // The half-written temporary file left by the killed save does not stand
-  // in the way of the next one.
+  // in the way of the next one, which clears it away; a temporary file of a
+  // game still running (this process) is left alone.
   EXPECT_EQ(DirectoryListing().size(), 2u);
+  const std::string live = std::string(kTopScoreFileName) + ".tmp-" +
+                           std::to_string(getpid()) + "-77";
+  WriteFile(live, "half");
   G.HsName[1] = "Next";
   SaveTopScores();
   LoadTopScores();
   EXPECT_EQ(G.HsName[1].view(), "Next");
+  EXPECT_EQ(DirectoryListing(),
+            (std::vector<std::string>{kTopScoreFileName, live}));
+  EXPECT_EQ(ReadFile(live), "half");
 }
 
 TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {
