@@ -208,8 +208,10 @@ void SdlBackend::SleepOrInput(uint64_t until) {
     SleepUntil(start_ + until);
     return;
   }
+  // Events a present read along with its reply are in no socket any more:
+  // they are taken (the caller pumps) before sleeping.
   uint64_t now = Now();
-  if (until <= now) return;
+  if (until <= now || inputWaiting_) return;
   timespec ts;
   ts.tv_sec = static_cast<time_t>((until - now) / 1'000'000);
   ts.tv_nsec = static_cast<long>((until - now) % 1'000'000) * 1000;
@@ -541,7 +543,10 @@ void SdlBackend::Pump() {
   // Without a connection to watch, twice a millisecond is plenty for keys.
   uint64_t now = Now();
   if (inputFd_ >= 0) {
-    if (!inputWaiting_ && now - lastPump_ < kPumpMicros) {
+    // SDL's own queue may hold events already (a wait for a key takes one
+    // of them): looking there costs no system call.
+    if (!inputWaiting_ && now - lastPump_ < kPumpMicros &&
+        !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
       // Looking costs a system call too: a poll loop looks once a turn.
       if (now - lastLook_ < kLookEvery) return;
       lastLook_ = now;
