@@ -19,7 +19,6 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/shell.h"
-#include "shell/state.h"
 
 #ifndef TRAXEL_VERSION
 #define TRAXEL_VERSION "0"
@@ -84,7 +83,6 @@ int Usage() {
 
 // Runs the game until it ends; returns its exit status.
 int RunGame() {
-  PcSetStateWriter(WriteGameState);
   try {
     StartUp();
   } catch (const ProgramExit& e) {

@@ -291,15 +291,18 @@ static bool WriteAll(int fd, std::string_view bytes) {
 // A save killed between creating its temporary file and the rename leaves
 // that file behind. The process id in its name tells whether its writer is
 // gone for good; those files are removed, a running game's are left alone.
-static void RemoveStaleTemporaries(std::string_view path) {
+// The directory part of a path ("./" for a bare name), with its slash.
+static std::string DirectoryOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string_view::npos
-                              ? "."
-                              : std::string(path.substr(0, slash + 1));
+  return slash == std::string_view::npos
+             ? std::string("./")
+             : std::string(path.substr(0, slash + 1));
+}
+
+static void RemoveStaleTemporaries(std::string_view path) {
+  const std::string dir = DirectoryOf(path);
   const std::string prefix =
-      std::string(slash == std::string_view::npos ? path
-                                                  : path.substr(slash + 1)) +
-      ".tmp-";
+      std::string(path.substr(path.rfind('/') + 1)) + ".tmp-";
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return;
   while (const dirent* entry = readdir(listing)) {
@@ -312,9 +315,7 @@ static void RemoveStaleTemporaries(std::string_view path) {
     if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0)
       continue;
     if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlink((slash == std::string_view::npos ? std::string(name)
-                                            : dir + std::string(name))
-               .c_str());
+    unlink((dir + std::string(name)).c_str());
   }
   closedir(listing);
 }
@@ -352,7 +353,7 @@ bool ReplaceFileSafely(const char* path, std::string_view bytes) {
   }
   RemoveStaleTemporaries(path);
   // Make the rename itself durable; the table is already safe either way.
-  int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);
