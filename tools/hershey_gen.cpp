@@ -4,6 +4,13 @@
 // Usage: hershey_gen OUT.cpp NAME=FONT.jhf ...   (NAME: triplex, sansserif,
 // gothic, small). Any missing or malformed font fails the build with a
 // message naming the file and line; OUT is only replaced when all is well.
+//
+// Every glyph's width is checked against its ink, as text drawn with a
+// glyph that is narrower than its strokes lands on its neighbours. A glyph
+// whose left and right bounds are equal (rowmant's J is one) gets its width
+// from its ink, with a note; one that has neither width nor ink, or whose
+// strokes reach past its bounds, fails the build.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -32,6 +39,11 @@ struct Glyph {
   std::vector<int> points;  // x, y pairs; x == kPenUp lifts the pen
 };
 
+// Side bearing given to a glyph whose width comes from its ink: the one most
+// triplex capitals have, and what makes rowmant's J as wide (-8..8) as the J
+// of the simplex fonts.
+constexpr int kRepairBearing = 2;
+
 struct Failure {
   std::string message;
 };
@@ -43,6 +55,43 @@ struct Failure {
   if (line > 0) text << ": line " << line;
   text << ": " << why;
   throw Failure{text.str()};
+}
+
+std::string GlyphName(int index) {
+  const int code = 32 + index;
+  std::string name = "glyph ";
+  if (code > 32 && code < 127) name += std::string("'") + char(code) + "' ";
+  return name + "(code " + std::to_string(code) + ")";
+}
+
+// The width rule of the header comment. The note goes to stderr so the
+// build log shows each repair; nothing else is printed on success.
+void CheckWidth(const std::string& path, int line, int index, Glyph* glyph) {
+  bool inked = false;
+  int inkLeft = 0, inkRight = 0;
+  for (size_t k = 0; k < glyph->points.size(); k += 2) {
+    const int x = glyph->points[k];
+    if (x == kPenUp) continue;
+    inkLeft = inked ? std::min(inkLeft, x) : x;
+    inkRight = inked ? std::max(inkRight, x) : x;
+    inked = true;
+  }
+  const std::string name = GlyphName(index);
+  if (glyph->left == glyph->right) {
+    if (!inked) Fail(path, line, name + " has neither width nor ink");
+    glyph->left = inkLeft - kRepairBearing;
+    glyph->right = inkRight + kRepairBearing;
+    std::cerr << "hershey_gen: note: " << path << ": line " << line << ": "
+              << name << " has no width; given " << glyph->left << ".."
+              << glyph->right << " from its ink\n";
+  }
+  if (inked && (inkLeft < glyph->left || inkRight > glyph->right)) {
+    Fail(path, line,
+         name + " draws outside its bounds (ink " + std::to_string(inkLeft) +
+             ".." + std::to_string(inkRight) + ", bounds " +
+             std::to_string(glyph->left) + ".." + std::to_string(glyph->right) +
+             ")");
+  }
 }
 
 // A .jhf record: 5 columns glyph number, 3 columns vertex count, then the
@@ -101,6 +150,7 @@ std::vector<Glyph> ReadFont(const std::string& path) {
         glyph.points.push_back(cy - 'R');
       }
     }
+    CheckWidth(path, recordLine, static_cast<int>(glyphs.size()), &glyph);
     glyphs.push_back(std::move(glyph));
   }
   if (static_cast<int>(glyphs.size()) < kGlyphsNeeded) {

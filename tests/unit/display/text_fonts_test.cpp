@@ -298,3 +298,57 @@ TEST_F(TextTest, EveryStrokedFontIsThereAndDrawsItsOwnShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every glyph of every stroked font is wider than nothing and keeps its ink
+// within its bounds, so no character is drawn onto the next one.
+TEST(StrokedTables, EveryGlyphHoldsItsInkWithinItsWidth) {
+  const struct {
+    const char* name;
+    const StrokedFont* font;
+  } fonts[] = {{"triplex", &kTriplexStroked},
+               {"small", &kSmallStroked},
+               {"sansserif", &kSansSerifStroked},
+               {"gothic", &kGothicStroked}};
+  for (const auto& f : fonts) {
+    for (int i = 0; i < kStrokedGlyphCount; ++i) {
+      SCOPED_TRACE(std::string(f.name) + " code " +
+                   std::to_string(kStrokedFirstCode + i));
+      const StrokedGlyph& g = f.font->glyphs[i];
+      EXPECT_LT(g.left, g.right);
+      for (int k = 0; k < g.count; ++k) {
+        const int x = f.font->points[2 * (g.first + k)];
+        if (x == kPenUp) continue;
+        EXPECT_GE(x, g.left);
+        EXPECT_LE(x, g.right);
+      }
+    }
+  }
+}
+
+// The triplex J came with no width and was drawn over the letter after it
+// (" GOOD JOB" read "GOOD OB" with a hook): four Js stand side by side.
+TEST_F(TextTest, FourJsAreFourJsWide) {
+  SetColor(15);
+  for (int size : {1, 2, 4}) {
+    SCOPED_TRACE(size);
+    SetTextStyle(kTriplexFont, kHorizDir, size);
+    const int one = TextWidth("J");
+    EXPECT_GE(one, TextWidth("I"));
+    EXPECT_EQ(TextWidth("JJJJ"), 4 * one);
+    ClearViewPort();
+    OutTextXY(20, 50, "J");
+    const Box single = Ink(15);
+    const int singleInk = Count(15);
+    EXPECT_LT(single.x2 - single.x1, one);  // its strokes fit its advance
+    ClearViewPort();
+    OutTextXY(20, 50, "JJJJ");
+    const Box four = Ink(15);
+    EXPECT_EQ(four.x1, single.x1);
+    EXPECT_EQ(four.x2 - four.x1, 3 * one + single.x2 - single.x1);
+    EXPECT_EQ(Count(15), 4 * singleInk);  // no two Js share a pixel
+  }
+}
+
+}  // namespace

@@ -31,6 +31,8 @@ const GoldenCase kCases[] = {
     {"triplex_1_mixed", kTriplexFont, kHorizDir, 1, 75, 0,
      "Ada Lovelace, % CLEARED (gjpqy)"},
     {"triplex_2", kTriplexFont, kHorizDir, 2, 190, 200, "Begin the game !"},
+    // The level-complete cheer, where it stands: its J once had no width.
+    {"triplex_2_good_job", kTriplexFont, kHorizDir, 2, 238, 80, " GOOD JOB"},
     {"triplex_3", kTriplexFont, kHorizDir, 3, 70, 70, "Name   Score   Level"},
     {"triplex_4", kTriplexFont, kHorizDir, 4, 150, 80, "GREAT WORK"},
     {"triplex_5", kTriplexFont, kHorizDir, 5, 120, 8, "TRAXEL TOP SCORES"},
