@@ -3,38 +3,69 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "platform/platform.h"
 
 // ---- The backend interface ----
-// The core keeps the machine state (video memory, palette, DAC, keyboard
-// buffer, speaker state, random seed); a backend supplies time, the picture
-// on a real screen, the speaker itself and the arrival of keystrokes.
+// The core is the whole machine, on virtual time: video memory, palette,
+// DAC, keyboard buffer, speaker state, random seed, and the clock every wait
+// advances. A backend only says how that time relates to the world: the
+// headless runner lets it run as fast as its script allows, the window and
+// the page hold it to real time once a frame, and each brings keystrokes in
+// with the virtual moment they arrive (PcQueueKey).
 class PcBackend {
  public:
   virtual ~PcBackend() = default;
   virtual bool OpenDisplay() = 0;
   virtual void CloseDisplay() = 0;
-  virtual void WaitRetrace() = 0;
-  virtual void Delay(int ms) = 0;
-  virtual uint64_t Micros() = 0;
-  virtual PcTimeOfDay TimeOfDay() = 0;
-  // Called only when the tone changes; hz 0 silences.
-  virtual void SetTone(int hz) = 0;
-  // Moves keystrokes that have arrived into the buffer; no time passes.
-  virtual void Poll() = 0;
-  // The cost of an empty poll that follows another empty poll: ~1 ms.
-  virtual void IdlePoll() = 0;
-  // The buffer is empty and the program blocks on a read: wait until
-  // something may have arrived (or end the run).
-  virtual void WaitForKey() = 0;
+  // Virtual time wants to move from `now` to `target` (> now). Returns how
+  // far it may move now, in (now, target]; the core asks again for the
+  // rest. May block: a real-time backend presents the frame and sleeps to
+  // the next frame here.
+  virtual uint64_t Reach(uint64_t now, uint64_t target) = 0;
+  // No time passes: keystrokes that have arrived may be queued.
+  virtual void Poll(uint64_t now) = 0;
+  // A read blocks: the buffer is empty and no keystroke is on its way.
+  // Returns the virtual time at which something may have arrived (at least
+  // `now`; the core's clock moves there), or ends the run.
+  virtual uint64_t WaitForInput(uint64_t now) = 0;
+  // The speaker changed to `hz` (0: silence) at virtual time `at`.
+  virtual void ToneChanged(uint64_t at, int hz) = 0;
 };
 
-// Installs `backend` (not owned) and resets the machine: black video memory,
-// default palette and DAC, empty keyboard buffer, silent speaker, random seed
-// 0. The state writer is kept: the game registers it once, at start-up.
+// Installs `backend` (not owned) and resets the machine: virtual time 0 at
+// 12:00:00.00, black video memory, default palette and DAC, empty keyboard
+// buffer and queue, silent speaker, random seed 0. The state writer and the
+// key observer are kept: they are registered once, at start-up.
 void PcInstallBackend(PcBackend* backend);
+
+// ---- Ending without unwinding ----
+// When the display is lost the program ends at once, from inside the call
+// that found out (nothing can unwind through the window system's library).
+// The hook runs just before: it must only finish what is already safely
+// written (a replay being recorded, say).
+void PcSetAbruptEndHook(void (*hook)());
+void PcRunAbruptEndHook();
+
+// ---- Virtual time ----
+uint64_t PcNow();  // microseconds since the backend was installed
+// The time of day at virtual time 0, in microseconds since midnight.
+void PcSetClockStart(uint64_t microsSinceMidnight);
+uint64_t PcClockStart();
+// The local time of day now, in microseconds since midnight (real-time
+// backends start their virtual clock there).
+uint64_t PcRealTimeOfDayMicros();
+constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
+// The 70 Hz frame a moment falls in, and the moment frame k begins (the
+// first whole microsecond at or after k / 70 s).
+inline uint64_t PcFrameOf(uint64_t micros) {
+  return micros * kRetraceHz / 1'000'000;
+}
+inline uint64_t PcFrameStart(uint64_t frame) {
+  return (frame * 1'000'000 + kRetraceHz - 1) / kRetraceHz;
+}
 
 // ---- Keyboard buffer ----
 constexpr int kKeyBufferSize = 15;  // keystrokes the BIOS buffer holds
@@ -45,6 +76,16 @@ struct PcKeystroke {
 // Puts one keystroke into the buffer; false (and dropped) when it is full.
 bool PcKeyBufferPut(PcKeystroke key);
 int PcKeyBufferCount();
+// A keystroke on its way: it enters the buffer once virtual time reaches
+// `at` (a moment already past counts as now). Live keys (`waitForRoom`
+// false) are lost when the buffer is full then, as at the PC; typed-ahead
+// keys (scripts, replays) wait for room, and those behind them wait too.
+void PcQueueKey(uint64_t at, PcKeystroke key, bool waitForRoom);
+bool PcKeysQueued();
+uint64_t PcNextKeyAt();  // the first queued keystroke's moment
+// Hears every keystroke the moment it enters the buffer (replays record
+// this). An empty function stops it.
+void PcSetKeyObserver(std::function<void(uint64_t, PcKeystroke)> observer);
 
 // ---- Speaker ----
 int PcCurrentTone();  // hz, 0 when silent

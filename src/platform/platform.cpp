@@ -1,13 +1,18 @@
-// The machine core both backends share: video memory, palette registers and
-// DAC, the BIOS keyboard buffer, the speaker state and the random generator.
+// The machine every backend runs: video memory, palette registers and DAC,
+// the BIOS keyboard buffer with the keystrokes on their way to it, the
+// speaker state, the random generator, and virtual time, which only the
+// program's own waits move on. Backends pace that time (backend.h).
 //
-// Index: Machine state | Display | Keyboard | Speaker | Time | Random |
-// State writer
+// Index: Machine state | Display | Virtual time | Keyboard | Speaker |
+// Time | Random | State writer
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <stdexcept>
 
 #include "platform/backend.h"
@@ -31,6 +36,19 @@ int keyHead = 0, keyTail = 0;
 bool scanPending = false;  // an extended key's scan code waits to be read
 uint8_t pendingScan = 0;
 bool lastPollEmpty = false;  // the previous call was an empty KeyPressed
+
+// Keystrokes on their way to the buffer, in order of arrival.
+struct Arrival {
+  uint64_t at;  // virtual microseconds
+  PcKeystroke key;
+  bool waitForRoom;
+};
+std::deque<Arrival> arriving;
+std::function<void(uint64_t, PcKeystroke)> keyObserver;
+
+uint64_t now = 0;  // virtual microseconds since the backend was installed
+constexpr uint64_t kNoon = 12ull * 3600 * 1'000'000;
+uint64_t clockStart = kNoon;  // time of day at now = 0
 
 int tone = 0;
 uint32_t randSeed = 0;
@@ -60,12 +78,15 @@ void PcDefaultDac(uint8_t rgb[768]) {
 }
 
 void PcInstallBackend(PcBackend* newBackend) {
-  if (backend && tone != 0) backend->SetTone(0);
+  if (backend && tone != 0) backend->ToneChanged(now, 0);
   backend = newBackend;
   video.fill(0);
   std::memcpy(palette.data(), kDefaultPalette, 16);
   PcDefaultDac(dac.data());
   keyHead = keyTail = 0;
+  arriving.clear();
+  now = 0;
+  clockStart = kNoon;
   scanPending = false;
   lastPollEmpty = false;
   tone = 0;
@@ -108,9 +129,65 @@ void PcRenderShown(uint8_t* rgbOut) {
   }
 }
 
+// ---- Virtual time ----
+namespace {
+
+// Keystrokes whose moment has come enter the buffer.
+void DeliverArrivals() {
+  while (!arriving.empty() && arriving.front().at <= now) {
+    const Arrival& a = arriving.front();
+    if (PcKeyBufferPut(a.key)) {
+      if (keyObserver) keyObserver(a.waitForRoom ? now : a.at, a.key);
+    } else if (a.waitForRoom) {
+      return;  // held until the program makes room
+    }
+    arriving.pop_front();
+  }
+}
+
+// Lets `micros` of virtual time pass: every wait of the program ends here.
+void Advance(uint64_t micros) {
+  PcBackend& b = Backend();
+  uint64_t target = now + micros;
+  while (now < target) {
+    now = std::clamp(b.Reach(now, target), now + 1, target);
+    b.Poll(now);
+    DeliverArrivals();
+  }
+}
+
+}  // namespace
+
+uint64_t PcNow() { return now; }
+void PcSetClockStart(uint64_t microsSinceMidnight) {
+  clockStart = microsSinceMidnight % kMicrosPerDay;
+}
+uint64_t PcClockStart() { return clockStart; }
+
+uint64_t PcRealTimeOfDayMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm tm{};
+  time_t secs = ts.tv_sec;
+  localtime_r(&secs, &tm);
+  return ((static_cast<uint64_t>(tm.tm_hour) * 60 + tm.tm_min) * 60 +
+          tm.tm_sec) *
+             1'000'000ull +
+         static_cast<uint64_t>(ts.tv_nsec) / 1000;
+}
+
+namespace {
+void (*abruptEndHook)() = nullptr;
+}
+void PcSetAbruptEndHook(void (*hook)()) { abruptEndHook = hook; }
+void PcRunAbruptEndHook() {
+  if (abruptEndHook) abruptEndHook();
+}
+
 void PcWaitRetrace() {
   lastPollEmpty = false;
-  Backend().WaitRetrace();
+  // The next 70 Hz frame boundary strictly after now.
+  Advance(PcFrameStart(PcFrameOf(now) + 1) - now);
 }
 
 // ---- Keyboard ----
@@ -127,18 +204,33 @@ int PcKeyBufferCount() {
   return (keyTail - keyHead + size) % size;
 }
 
+void PcQueueKey(uint64_t at, PcKeystroke key, bool waitForRoom) {
+  arriving.push_back({std::max(at, now), key, waitForRoom});
+  // Kept in order of arrival; a late stamp never overtakes an earlier key.
+  for (size_t i = arriving.size() - 1; i > 0; --i) {
+    if (arriving[i - 1].at <= arriving[i].at) break;
+    arriving[i].at = arriving[i - 1].at;
+  }
+  DeliverArrivals();
+}
+bool PcKeysQueued() { return !arriving.empty(); }
+uint64_t PcNextKeyAt() { return arriving.empty() ? now : arriving.front().at; }
+void PcSetKeyObserver(std::function<void(uint64_t, PcKeystroke)> observer) {
+  keyObserver = std::move(observer);
+}
+
 bool PcKeyPressed() {
   PcBackend& b = Backend();
-  b.Poll();
+  b.Poll(now);
+  DeliverArrivals();
   if (scanPending || keyHead != keyTail) {
     lastPollEmpty = false;
     return true;
   }
   // A poll loop with nothing else in it must not spin: every empty poll
-  // after the first costs about a millisecond.
+  // after the first costs a millisecond of virtual time.
   if (lastPollEmpty) {
-    b.IdlePoll();
-    b.Poll();
+    Advance(1000);
     if (keyHead != keyTail) {
       lastPollEmpty = false;
       return true;
@@ -155,11 +247,22 @@ uint8_t PcReadKey() {
     return pendingScan;
   }
   PcBackend& b = Backend();
-  b.Poll();
+  b.Poll(now);
+  DeliverArrivals();
   while (keyHead == keyTail) {
     PcCheckSignal();
-    b.WaitForKey();
-    b.Poll();
+    if (!arriving.empty()) {
+      // A keystroke is on its way: the program waits for its moment.
+      if (arriving.front().at > now) {
+        Advance(arriving.front().at - now);
+      } else {
+        DeliverArrivals();
+      }
+      continue;
+    }
+    now = std::max(now, b.WaitForInput(now));
+    b.Poll(now);
+    DeliverArrivals();
   }
   PcKeystroke key = keyRing[keyHead];
   keyHead = (keyHead + 1) % static_cast<int>(keyRing.size());
@@ -175,7 +278,7 @@ void PcSound(int hz) {
   if (hz <= 0) hz = 0;
   if (hz == tone) return;
   tone = hz;
-  Backend().SetTone(hz);
+  Backend().ToneChanged(now, hz);
 }
 void PcNoSound() { PcSound(0); }
 int PcCurrentTone() { return tone; }
@@ -183,10 +286,20 @@ int PcCurrentTone() { return tone; }
 // ---- Time ----
 void PcDelay(int ms) {
   lastPollEmpty = false;
-  if (ms > 0) Backend().Delay(ms);
+  if (ms > 0) Advance(static_cast<uint64_t>(ms) * 1000);
 }
-uint64_t PcMicros() { return Backend().Micros(); }
-PcTimeOfDay PcGetTime() { return Backend().TimeOfDay(); }
+uint64_t PcMicros() {
+  PcCheckSignal();
+  return now;
+}
+PcTimeOfDay PcGetTime() {
+  PcCheckSignal();
+  uint64_t hundredths = (clockStart + now) % kMicrosPerDay / 10'000;
+  return {static_cast<int>(hundredths / 360'000),
+          static_cast<int>(hundredths / 6'000 % 60),
+          static_cast<int>(hundredths / 100 % 60),
+          static_cast<int>(hundredths % 100)};
+}
 
 // ---- Random ----
 // A 32-bit linear congruential generator; a draw scales the seed's full 32

@@ -5,7 +5,7 @@
 
 #include "platform/headless/headless.h"
 
-#include <deque>
+#include <algorithm>
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
@@ -13,15 +13,7 @@
 // ---- State ----
 namespace {
 
-constexpr uint64_t kMicrosPerDay = 86'400'000'000ull;
-
 struct HeadlessState {
-  uint64_t now = 0;  // virtual microseconds since the start
-  uint64_t clockStart = 12ull * 3600 * 1'000'000;  // time of day at now = 0
-  // Keystrokes typed ahead: the typist feeds them into the 15-key buffer as
-  // room appears, so a script (or a test) can queue any number of them and
-  // none is lost to a full buffer.
-  std::deque<PcKeystroke> typed;
   std::vector<PcSoundEvent> soundLog;
   bool displayFails = false;
   // Without a script nothing would ever end a poll loop that waits for a
@@ -37,10 +29,10 @@ struct HeadlessState {
 
 HeadlessState hs;
 
-void FeedTypist() {
-  while (!hs.typed.empty() && PcKeyBufferPut(hs.typed.front()))
-    hs.typed.pop_front();
-}
+// Keystrokes typed ahead wait for room in the 15-key buffer, so a script
+// (or a test) can queue any number of them and none is lost to a full
+// buffer.
+void Type(PcKeystroke key) { PcQueueKey(PcNow(), key, true); }
 
 // ---- Script timeline ----
 // Commands run in order as the program's virtual time reaches them; `wait`
@@ -49,12 +41,12 @@ void FeedTypist() {
 // with the length of the program's own waits.
 void RunDueCommands() {
   if (!hs.scripted) return;
-  while (hs.next < hs.script.commands.size() && hs.due <= hs.now) {
+  while (hs.next < hs.script.commands.size() && hs.due <= PcNow()) {
     const ScriptCommand& cmd = hs.script.commands[hs.next++];
     switch (cmd.op) {
       case ScriptOp::Key:
       case ScriptOp::Type:
-        hs.typed.insert(hs.typed.end(), cmd.keys.begin(), cmd.keys.end());
+        for (PcKeystroke key : cmd.keys) Type(key);
         break;
       case ScriptOp::Wait:
         hs.due += static_cast<uint64_t>(cmd.ms) * 1000;
@@ -73,23 +65,10 @@ void RunDueCommands() {
         break;
     }
   }
-  FeedTypist();
 }
 
-bool ScriptFinished() {
-  return hs.scripted && hs.next >= hs.script.commands.size() &&
-         hs.due <= hs.now;
-}
-
-// Every call that lets time pass comes through here. Once the script is used
-// up (every command run, its last wait over) the run ends at the next such
-// call, so keys typed by the last command can still be read before it.
-void Advance(uint64_t micros) {
-  RunDueCommands();
-  if (ScriptFinished()) throw ProgramExit{0};
-  if (!hs.scripted && hs.now >= hs.unscriptedLimit) throw ProgramExit{0};
-  hs.now += micros;
-  RunDueCommands();
+bool ScriptFinished(uint64_t now) {
+  return hs.scripted && hs.next >= hs.script.commands.size() && hs.due <= now;
 }
 
 // ---- Backend ----
@@ -97,36 +76,28 @@ class HeadlessBackend : public PcBackend {
  public:
   bool OpenDisplay() override { return !hs.displayFails; }
   void CloseDisplay() override {}
-  void WaitRetrace() override {
-    // The next 70 Hz frame boundary strictly after now.
-    uint64_t frame = hs.now * kRetraceHz / 1'000'000 + 1;
-    uint64_t at = (frame * 1'000'000 + kRetraceHz - 1) / kRetraceHz;
-    Advance(at - hs.now);
-  }
-  void Delay(int ms) override { Advance(static_cast<uint64_t>(ms) * 1000); }
-  uint64_t Micros() override { return hs.now; }
-  PcTimeOfDay TimeOfDay() override {
-    uint64_t t = (hs.clockStart + hs.now) % kMicrosPerDay;
-    uint64_t hundredths = t / 10'000;
-    return {static_cast<int>(hundredths / 360'000),
-            static_cast<int>(hundredths / 6'000 % 60),
-            static_cast<int>(hundredths / 100 % 60),
-            static_cast<int>(hundredths % 100)};
-  }
-  void SetTone(int hz) override { hs.soundLog.push_back({hs.now, hz}); }
-  void Poll() override {
+  // Time runs as fast as the program asks. Every call that lets time pass
+  // comes here first; once the script is used up (every command run, its
+  // last wait over) the run ends at the next one, so keys typed by the last
+  // command can still be read before it. Commands falling due during a
+  // wait run at its end (Poll).
+  uint64_t Reach(uint64_t now, uint64_t target) override {
     RunDueCommands();
-    FeedTypist();
+    if (ScriptFinished(now)) throw ProgramExit{0};
+    if (!hs.scripted && now >= hs.unscriptedLimit) throw ProgramExit{0};
+    return target;
   }
-  void IdlePoll() override { Advance(1000); }
-  void WaitForKey() override {
+  void Poll(uint64_t) override { RunDueCommands(); }
+  uint64_t WaitForInput(uint64_t now) override {
     // Nothing typed and nothing coming: the program would wait for ever.
     // Without a script that ends the run; with one, time jumps to the next
     // command.
     if (!hs.scripted || hs.next >= hs.script.commands.size())
       throw ProgramExit{0};
-    if (hs.due > hs.now) hs.now = hs.due;
-    RunDueCommands();
+    return std::max(now, hs.due);
+  }
+  void ToneChanged(uint64_t at, int hz) override {
+    hs.soundLog.push_back({at, hz});
   }
 };
 
@@ -146,7 +117,7 @@ bool PcHeadlessLoadScript(std::string_view text, std::string* error) {
   hs.script = std::move(script);
   hs.scripted = true;
   hs.next = 0;
-  hs.due = hs.now;
+  hs.due = PcNow();
   if (hs.script.hasClock)
     PcHeadlessSetClock(hs.script.hours, hs.script.minutes, hs.script.seconds,
                        hs.script.hundredths);
@@ -158,26 +129,18 @@ int PcHeadlessFirstUnrunLine() {
   return hs.script.commands[hs.next].line;
 }
 
-void PcHeadlessPushKey(uint8_t ascii) {
-  hs.typed.push_back({ascii, 0});
-  FeedTypist();
-}
+void PcHeadlessPushKey(uint8_t ascii) { Type({ascii, 0}); }
 
-void PcHeadlessPushExtended(uint8_t scanCode) {
-  hs.typed.push_back({0, scanCode});
-  FeedTypist();
-}
+void PcHeadlessPushExtended(uint8_t scanCode) { Type({0, scanCode}); }
 
 void PcHeadlessType(std::string_view text) {
-  for (char c : text) hs.typed.push_back({static_cast<uint8_t>(c), 0});
-  FeedTypist();
+  for (char c : text) Type({static_cast<uint8_t>(c), 0});
 }
 
 bool PcHeadlessPushKeyName(std::string_view name) {
   PcKeystroke key;
   if (!ParseKeyName(name, &key)) return false;
-  hs.typed.push_back(key);
-  FeedTypist();
+  Type(key);
   return true;
 }
 
@@ -186,8 +149,8 @@ void PcHeadlessSetClock(int hours, int minutes, int seconds, int hundredths) {
       ((static_cast<uint64_t>(hours) * 60 + minutes) * 60 + seconds) *
           1'000'000 +
       static_cast<uint64_t>(hundredths) * 10'000;
-  // Keep the current time of day's relation: virtual 0 maps to `start`.
-  hs.clockStart = start % kMicrosPerDay;
+  // Virtual 0 maps to `start`.
+  PcSetClockStart(start);
 }
 
 void PcHeadlessFailDisplay(bool fail) { hs.displayFails = fail; }

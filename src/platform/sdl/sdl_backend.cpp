@@ -1,18 +1,19 @@
-// The SDL backend: the window with its 4:3 letterboxed, crisply scaled
-// picture, the keyboard, the speaker and real-time waits.
+// The SDL backend: the machine on virtual time, held to real time once a
+// frame (pacer.h), shown in a window with its 4:3 letterboxed, crisply
+// scaled picture, with the keyboard and the speaker.
 //
-// Index: Clock and waits | Window and picture | Events | Audio | Backend
+// Index: Clock and sleep | Window and picture | Events | Audio | Backend
 
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
+#include "platform/pacer.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/speaker.h"
@@ -31,8 +33,20 @@ namespace {
 
 constexpr int kSampleRate = 48000;
 constexpr int kAudioSamples = 512;  // about 10.7 ms per buffer
+// Tone changes are known at most a frame after their virtual moment, and
+// the audio callback renders the buffer that ends at its own moment: a
+// change played this much later than it happened keeps its place and its
+// length exactly.
+constexpr uint64_t kAudioDelay =
+    1'000'000 / kRetraceHz + kAudioSamples * 1'000'000ull / kSampleRate + 2000;
+// After this long without a tone the audio device is closed, so a silent
+// game wakes no audio thread; the next tone opens it again.
+constexpr uint64_t kAudioIdleClose = 2'000'000;
+// The largest picture ever drawn: a window given a larger size (by another
+// client, say) is asked back to it, and nothing is drawn at the larger size.
+constexpr int kMaxDrawSide = 8192;
 
-// ---- Clock and waits ----
+// ---- Clock and sleep ----
 uint64_t MonotonicMicros() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -40,43 +54,44 @@ uint64_t MonotonicMicros() {
          static_cast<uint64_t>(ts.tv_nsec) / 1000;
 }
 
-// Sleeps until the absolute monotonic time `micros` (never earlier).
-void SleepUntil(uint64_t micros) {
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>(micros / 1'000'000);
-  ts.tv_nsec = static_cast<long>(micros % 1'000'000) * 1000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) ==
-         EINTR) {
-  }
+// The display went away (the server died, the connection was cut, another
+// client killed the window): nothing more can be shown, and every call into
+// the window system would fail or hang. The program ends as if the window
+// had been closed. It can only be inside a call to the window system here,
+// never inside a save, so every file is whole; no shutdown work is done,
+// since all of it would talk to the dead connection.
+[[noreturn]] void DisplayLost() {
+  PcRunAbruptEndHook();
+  _exit(0);
 }
 
-// How close to the end of a wait we stop sleeping and finish by polling the
-// clock, to take the kernel's wake-up time out of the lateness.
-constexpr uint64_t kSpinMicros = 50;
-// Events are read as soon as the window system sends something, and at
-// least this often whatever it sends (SDL keeps timers of its own there).
-constexpr uint64_t kPumpMicros = 8000;
-// Where there is no connection to watch, they are read at most this often.
-constexpr uint64_t kPumpEvery = 500;
-// The connection is looked at at most this often between sleeps.
-constexpr uint64_t kLookEvery = 300;
+int OnIoError(Display*) { DisplayLost(); }
 
-// The connection has something to read.
-bool Readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
+Window ourWindow = 0;
+int OnXError(Display*, XErrorEvent* e) {
+  // Our window destroyed under us (by another client): the display is lost
+  // to us. Other protocol errors are SDL's probing and are not fatal.
+  if ((e->error_code == BadWindow || e->error_code == BadDrawable) &&
+      ourWindow != 0 && e->resourceid == ourWindow)
+    DisplayLost();
+  return 0;
 }
 
-void AudioCallback(void* user, Uint8* stream, int len);
+// Does the X server offer direct rendering (DRI3)? Without it (Xvfb, a
+// remote display) OpenGL can only rasterise on the processor, and drawing
+// into the window surface is cheaper than any renderer.
+bool HasDirectRendering(Display* dpy) {
+  int opcode = 0, event = 0, error = 0;
+  return XQueryExtension(dpy, "DRI3", &opcode, &event, &error) != 0;
+}
 
 // A renderer that draws with the processor: SDL's own, or OpenGL on a
-// software rasteriser (as under Xvfb, or without a graphics driver).
+// software rasteriser.
 bool RendersInSoftware(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
   if (info.flags & SDL_RENDERER_SOFTWARE) return true;
   if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-  // The renderer's context is the current one right after its creation.
   using GetString = const unsigned char* (*)(unsigned);
   auto getString =
       reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -89,176 +104,130 @@ bool RendersInSoftware(SDL_Renderer* renderer) {
   return false;
 }
 
-class SdlBackend : public PcBackend {
+void AudioCallback(void* user, Uint8* stream, int len);
+
+class SdlBackend : public PcBackend, private RealTimePacer::Clock {
  public:
+  SdlBackend() : pacer_(this) {}
   ~SdlBackend() override;
   void Configure(const SdlOptions& options);
 
   bool OpenDisplay() override;
   void CloseDisplay() override;
-  void WaitRetrace() override;
-  void Delay(int ms) override {
-    WaitUntil(Now() + static_cast<uint64_t>(ms) * 1000);
+  uint64_t Reach(uint64_t now, uint64_t target) override {
+    return pacer_.Reach(now, target);
   }
-  uint64_t Micros() override { return Now(); }
-  PcTimeOfDay TimeOfDay() override;
-  void SetTone(int hz) override {
-    if (synth_) synth_->Change(Now(), hz);
+  // Input is read while sleeping, as it arrives: nothing to do here, so a
+  // poll loop costs no system call.
+  void Poll(uint64_t) override {}
+  uint64_t WaitForInput(uint64_t now) override {
+    return pacer_.WaitForInput(now);
   }
-  void Poll() override { Pump(); }
-  // A poll loop's millisecond needs no precision: it is all sleep, and it
-  // is where a loop that never waits gets its picture presented.
-  void IdlePoll() override {
-    uint64_t end = Now() + 1000;
-    MaybePresent(UINT64_MAX);
-    WaitUntil(end, 0);
-  }
-  void WaitForKey() override;
+  void ToneChanged(uint64_t at, int hz) override;
 
   // For the audio callback.
-  void FillAudio(float* out, int n) { synth_->Render(out, n, Now()); }
+  void FillAudio(float* out, int n) { synth_->Render(out, n, RealNow()); }
 
- private:
-  uint64_t Now() const { return MonotonicMicros() - start_; }
-  // Frame index of a moment: 70 frames a second since the start.
-  static uint64_t FrameOf(uint64_t micros) {
-    return micros * kRetraceHz / 1'000'000;
-  }
-  static uint64_t FrameStart(uint64_t frame) {
-    return (frame * 1'000'000 + kRetraceHz - 1) / kRetraceHz;
-  }
-  // Waits until `target`, pumping events and presenting meanwhile; the
-  // last `spin` microseconds are polled rather than slept.
-  void WaitUntil(uint64_t target, uint64_t spin = kSpinMicros);
-  void SleepOrInput(uint64_t until);
-  void Pump();
-  void HandleKey(const SDL_KeyboardEvent& e);
-  void HandleEvent(const SDL_Event& e);
-  bool PictureChanged() const;
-  void MaybePresent(uint64_t deadline);
-  void Present();
-  void PresentSurface(const FrameRects& changed);
-  void PresentTexture(const FrameRects& changed);
-  void Screenshot();
-  bool UseSurface();
-  bool CreateTextures();
-  void DestroyTextures();
-
-  SdlOptions options_;
-  uint64_t start_ = MonotonicMicros();
-
-  SDL_Window* window_ = nullptr;
-  // Where the window is drawn by a renderer in software, the picture is
-  // scaled here and only the changed rectangle goes to the window system.
-  SDL_Surface* surface_ = nullptr;  // the window's own, when so
-  CrispScaler scaler_;              // into the surface's letterbox area
-  std::vector<SDL_Rect> sent_;      // the window rectangles of a present
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;   // 640 x 350, filled from video memory
-  SDL_Texture* prescale_ = nullptr;  // whole multiple of it, nearest
-  int prescaleW_ = 0, prescaleH_ = 0;
-  ShownFrame frame_;   // the picture as last presented
-  bool dirty_ = true;  // the window needs painting whatever changed
-  uint64_t lastPresentFrame_ = 0;
-  bool presentedOnce_ = false;
-  uint64_t presentCost_ = 1000;  // microseconds, a running estimate
-  int warmUp_ = 0;               // presents still left out of the estimate
-  int framesSkipped_ = 0;        // frames a due present found no time in
-
- public:
   long presents_ = 0;
 
  private:
+  // RealTimePacer::Clock
+  uint64_t RealNow() override { return MonotonicMicros() - start_; }
+  void SleepUntil(uint64_t until, bool wakeOnInput) override;
+  void Present() override;
+
+  void Pump();
+  void HandleKey(const SDL_KeyboardEvent& e);
+  void HandleEvent(const SDL_Event& e);
+  bool EventsWaiting();
+  void Relayout();
+  bool UseSurface();
+  bool CreateTextures();
+  void DestroyTextures();
+  void PresentSurface(const FrameRects& changed);
+  void PresentTexture(const FrameRects& changed);
+  void Screenshot();
+  void OpenAudio();
+  void CloseAudio();
+  void IdleAudio();
+
+  SdlOptions options_;
+  uint64_t start_ = MonotonicMicros();
+  RealTimePacer pacer_;
+
+  SDL_Window* window_ = nullptr;
+  Display* xDisplay_ = nullptr;  // the X connection, when on X
+  int inputFd_ = -1;             // the window system's connection, if known
+  // Drawn in software, the picture is scaled into the window's own surface
+  // and only the changed rectangles go to the window system.
+  SDL_Surface* surface_ = nullptr;
+  CrispScaler scaler_;
+  std::vector<SDL_Rect> sent_;
+  // On a graphics card: textures, the picture and a whole-multiple
+  // pre-scale of it, scaled smoothly to the window.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* picture_ = nullptr;
+  SDL_Texture* prescale_ = nullptr;
+  ShownFrame frame_;           // the picture as last presented
+  bool dirty_ = true;          // the whole window needs painting
+  bool relayout_ = false;      // the window's size may have changed
   bool textExpected_ = false;  // the last key press waits for its text
-  uint64_t lastPump_ = 0;
-  int inputFd_ = -1;           // the window system's connection, when known
-  uint64_t lastLook_ = 0;      // when it was last seen to have nothing
-  bool inputWaiting_ = false;  // it has sent something not yet read
 
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerSynth> synth_;
+  uint64_t lastToneReal_ = 0;  // real time the last tone change plays
 };
 
-void SdlBackend::WaitUntil(uint64_t target, uint64_t spin) {
+// Sleeps on the window system's connection, so the process wakes when it
+// has something to say and at `until`, and at no other time.
+void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
   for (;;) {
-    Pump();
-    uint64_t now = Now();
-    if (now >= target) return;
-    MaybePresent(target);
-    now = Now();
-    if (now >= target) return;
-    if (target - now > spin) {
-      // Awake at each frame's start too, so a changed picture is presented
-      // as the frame begins, not some milliseconds into it.
-      SleepOrInput(std::min(
-          {target - spin, now + kPumpMicros, FrameStart(FrameOf(now) + 1)}));
-      continue;
+    PcCheckSignal();
+    if (EventsWaiting()) {
+      Pump();
+      if (wakeOnInput) return;
     }
-    // The last stretch: poll the clock, yielding the core between looks.
-    while (Now() < target) sched_yield();
-    return;
+    uint64_t now = RealNow();
+    if (now >= until) return;
+    if (inputFd_ >= 0) {
+      timespec ts{};
+      timespec* timeout = nullptr;
+      if (until != UINT64_MAX) {
+        ts.tv_sec = static_cast<time_t>((until - now) / 1'000'000);
+        ts.tv_nsec = static_cast<long>((until - now) % 1'000'000) * 1000;
+        timeout = &ts;
+      }
+      pollfd p{inputFd_, POLLIN, 0};
+      // A signal ends the sleep (EINTR), and is acted on at the top.
+      ppoll(&p, 1, timeout, nullptr);
+    } else {
+      // No connection to watch (not X): SDL's own wait, in slices.
+      uint64_t left = until - now;
+      int ms = static_cast<int>(std::min<uint64_t>(left / 1000 + 1, 10));
+      if (window_ && SDL_WaitEventTimeout(nullptr, ms)) continue;
+      if (!window_) {
+        timespec ts{0,
+                    static_cast<long>(std::min<uint64_t>(left, 10'000)) * 1000};
+        nanosleep(&ts, nullptr);
+      }
+    }
   }
 }
 
-// Sleeps until `until` on the program's clock, or until the window system
-// sends something. A sleep never ends early; it ends late by the kernel's
-// wake-up time, some tens of microseconds with a small timer slack.
-void SdlBackend::SleepOrInput(uint64_t until) {
-  if (inputFd_ < 0) {
-    SleepUntil(start_ + until);
-    return;
-  }
-  // Events a present read along with its reply are in no socket any more:
-  // they are taken (the caller pumps) before sleeping.
-  uint64_t now = Now();
-  if (until <= now || inputWaiting_) return;
-  timespec ts;
-  ts.tv_sec = static_cast<time_t>((until - now) / 1'000'000);
-  ts.tv_nsec = static_cast<long>((until - now) % 1'000'000) * 1000;
+// Something to read: in SDL's queue, in Xlib's (read along with a reply),
+// or on the connection itself.
+bool SdlBackend::EventsWaiting() {
+  if (!window_) return false;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (!xDisplay_) return true;  // nothing cheaper to ask: SDL will tell
+  if (XEventsQueued(xDisplay_, QueuedAlready) > 0) return true;
   pollfd p{inputFd_, POLLIN, 0};
-  if (ppoll(&p, 1, &ts, nullptr) > 0) {
-    inputWaiting_ = true;
-  } else {
-    lastLook_ = Now();
-  }
-}
-
-void SdlBackend::WaitRetrace() {
-  // The picture drawn before the retrace is presented while waiting for it
-  // (once per frame, when there is time), so the wait itself ends on time.
-  WaitUntil(FrameStart(FrameOf(Now()) + 1));
-}
-
-PcTimeOfDay SdlBackend::TimeOfDay() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &tm);
-  return {tm.tm_hour, tm.tm_min, tm.tm_sec,
-          static_cast<int>(ts.tv_nsec / 10'000'000)};
-}
-
-void SdlBackend::WaitForKey() {
-  // Sleep in the event queue until something comes or the next frame is due.
-  MaybePresent(UINT64_MAX);
-  uint64_t now = Now();
-  uint64_t untilFrame = FrameStart(FrameOf(now) + 1) - now;
-  int timeout =
-      static_cast<int>(std::clamp<uint64_t>(untilFrame / 1000 + 1, 1, 15));
-  SDL_Event e;
-  if (window_ && SDL_WaitEventTimeout(&e, timeout)) {
-    HandleEvent(e);
-  } else if (!window_) {
-    SleepUntil(start_ + now + 10'000);
-  }
+  return poll(&p, 1, 0) > 0;
 }
 
 // ---- Window and picture ----
 bool SdlBackend::OpenDisplay() {
   if (window_) return true;
-  // No display: the game says "Graphics error" itself, and nothing else is
-  // printed, as in the original.
   // Without any sign of a Wayland session, trying Wayland only makes its
   // library complain on stderr.
   if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") &&
@@ -276,7 +245,6 @@ bool SdlBackend::OpenDisplay() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  // No blocking vsync: presenting must never lengthen a wait.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // A window surface goes to the window system as it is (X: shared
   // memory), not through a texture of a renderer of SDL's own choosing.
@@ -293,42 +261,58 @@ bool SdlBackend::OpenDisplay() {
   }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  auto open = [&](Uint32 more) {
-    window_ = SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
-                               flags | more);
-    if (window_) SDL_SetWindowMinimumSize(window_, 320, 240);
-  };
-  // The window opens hidden until it is known how it will be drawn.
-  open(SDL_WINDOW_HIDDEN);
-  if (window_) {
-    // Any renderer: SDL prefers an accelerated one and honours the
-    // SDL_RENDER_DRIVER hint. Render targets are checked for later.
+  window_ =
+      SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       640 * scale, 480 * scale, flags | SDL_WINDOW_HIDDEN);
+  if (!window_) {
+    CloseDisplay();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  inputFd_ = -1;
+  xDisplay_ = nullptr;
+  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    xDisplay_ = wm.info.x11.display;
+    ourWindow = wm.info.x11.window;
+    inputFd_ = ConnectionNumber(xDisplay_);
+    XSetIOErrorHandler(OnIoError);
+    XSetErrorHandler(OnXError);
+  }
+  // How to draw: where the display can only rasterise on the processor,
+  // straight into the window surface, without loading OpenGL at all.
+  // Otherwise the renderer SDL prefers (honouring SDL_RENDER_DRIVER), and
+  // still the surface when that renderer turns out to be a software one.
+  bool askedRenderer = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+  bool drawn = false;
+  if (!askedRenderer && xDisplay_ && !HasDirectRendering(xDisplay_))
+    drawn = UseSurface();
+  if (!drawn) {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && !askedRenderer && RendersInSoftware(renderer_)) {
+      // A renderer leaves its mark on a window: it is made anew.
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_DestroyWindow(window_);
+      window_ = SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                 480 * scale, flags | SDL_WINDOW_HIDDEN);
+      if (window_ && SDL_GetWindowWMInfo(window_, &wm) &&
+          wm.subsystem == SDL_SYSWM_X11)
+        ourWindow = wm.info.x11.window;
+      drawn = window_ && UseSurface();
+      if (window_ && !drawn) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (!drawn) drawn = renderer_ && CreateTextures();
   }
-  if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) &&
-      RendersInSoftware(renderer_)) {
-    // A renderer that works on the processor redraws and sends the whole
-    // window every frame. Drawn here instead, only what changed is sent.
-    // A renderer leaves its mark on a window, so it is made anew.
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
-    renderer_ = nullptr;
-    open(0);
-    if (window_ && !UseSurface())
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  }
-  if (!window_ || (!surface_ && (!renderer_ || !CreateTextures()))) {
+  if (!drawn) {
     CloseDisplay();
     return false;
   }
   SDL_ShowWindow(window_);
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  inputFd_ = -1;
-  if (SDL_GetWindowWMInfo(window_, &wm) && wm.subsystem == SDL_SYSWM_X11)
-    inputFd_ = ConnectionNumber(wm.info.x11.display);
   SDL_StartTextInput();
+  pacer_.Resync(PcNow());
   dirty_ = true;
   Present();
   return true;
@@ -341,13 +325,26 @@ void SdlBackend::CloseDisplay() {
   renderer_ = nullptr;
   window_ = nullptr;
   surface_ = nullptr;  // went with the window
+  ourWindow = 0;
+  xDisplay_ = nullptr;
   inputFd_ = -1;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Takes the window's surface for drawing, when it is one to write 0xRRGGBB
-// pixels into. False (and nothing taken) otherwise.
+// pixels into and of a size worth drawing. False (and nothing taken)
+// otherwise.
 bool SdlBackend::UseSurface() {
+  surface_ = nullptr;
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w > kMaxDrawSide || h > kMaxDrawSide) {
+    // Not drawn that large: the window is asked back to a size that is,
+    // and taken when it comes.
+    SDL_SetWindowSize(window_, std::min(w, kMaxDrawSide),
+                      std::min(h, kMaxDrawSide));
+    return true;
+  }
   Uint32 format = SDL_GetWindowPixelFormat(window_);
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
     return false;
@@ -357,20 +354,24 @@ bool SdlBackend::UseSurface() {
     return false;
   surface_ = s;
   FrameRect box = LetterboxRect(s->w, s->h);
-  if (box.w != scaler_.OutW() || box.h != scaler_.OutH())
-    scaler_.Configure(box.w, box.h);
+  scaler_.Configure(box.w, box.h);
   dirty_ = true;
   return true;
 }
 
-bool SdlBackend::CreateTextures() {
-  if (surface_) {
-    // A new size brings a new surface; should none be had, a renderer.
-    surface_ = nullptr;
-    if (UseSurface()) return true;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return false;
+// After a change of size (or of full screen), everything is laid out again
+// from the size the window really has now.
+void SdlBackend::Relayout() {
+  relayout_ = false;
+  dirty_ = true;
+  if (!renderer_) {
+    UseSurface();
+  } else {
+    CreateTextures();
   }
+}
+
+bool SdlBackend::CreateTextures() {
   DestroyTextures();
   picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
@@ -379,34 +380,24 @@ bool SdlBackend::CreateTextures() {
   SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
   frame_.Invalidate();  // the new texture holds nothing yet
   // The pre-scale target: a whole multiple of 640 x 350 at least as large as
-  // the 4:3 area it is shown in, scaled down smoothly from there. Where the
-  // renderer has no targets the picture is scaled smoothly in one go.
+  // the 4:3 area it is shown in, scaled down smoothly from there.
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  FrameRect box = LetterboxRect(outW, outH);
+  FrameRect box =
+      LetterboxRect(std::min(outW, kMaxDrawSide), std::min(outH, kMaxDrawSide));
   int sx = std::clamp((box.w + kScreenWidth - 1) / kScreenWidth, 1, 8);
   int sy = std::clamp((box.h + kScreenHeight - 1) / kScreenHeight, 1, 8);
-  // A software renderer scales smoothly at a cost of milliseconds a frame:
-  // there the picture is scaled nearest in one go, still crisp.
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer_, &info);
   bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  if (software) {
-    warmUp_ = 2;
-    prescaleW_ = kScreenWidth;
-    prescaleH_ = kScreenHeight;
-    return true;
-  }
-  if (SDL_RenderTargetSupported(renderer_) && (sx > 1 || sy > 1)) {
+  if (!software && SDL_RenderTargetSupported(renderer_) && (sx > 1 || sy > 1)) {
     prescale_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_TARGET, kScreenWidth * sx,
                                   kScreenHeight * sy);
     if (prescale_) SDL_SetTextureScaleMode(prescale_, SDL_ScaleModeLinear);
   }
-  if (!prescale_) SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
-  warmUp_ = 2;
-  prescaleW_ = kScreenWidth * sx;
-  prescaleH_ = kScreenHeight * sy;
+  if (!prescale_ && !software)
+    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeLinear);
   return true;
 }
 
@@ -416,33 +407,15 @@ void SdlBackend::DestroyTextures() {
   prescale_ = picture_ = nullptr;
 }
 
-bool SdlBackend::PictureChanged() const {
-  return dirty_ ||
-         frame_.Differs(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
-}
-
-// Presents when a new frame has begun since the last present, something
-// changed, and there is time for it before `deadline`.
-void SdlBackend::MaybePresent(uint64_t deadline) {
-  if (!window_) return;
-  uint64_t now = Now();
-  if (presentedOnce_ && FrameOf(now) <= lastPresentFrame_) return;
-  if (!PictureChanged()) return;
-  if (deadline != UINT64_MAX && now + presentCost_ + kSpinMicros >= deadline) {
-    // No time in this wait. Should the estimate have gone stale (half a
-    // second without a picture), it is halved, so presenting is tried again
-    // rather than the picture freezing.
-    if (++framesSkipped_ >= kRetraceHz / 2) {
-      presentCost_ /= 2;
-      framesSkipped_ = 0;
-    }
-    return;
-  }
-  Present();
-}
-
+// Shows the frame as the machine has it now, when anything of it changed.
 void SdlBackend::Present() {
-  uint64_t began = Now();
+  IdleAudio();
+  if (!window_) return;
+  if (relayout_) Relayout();
+  if (!surface_ && !picture_) return;  // nothing to draw into (yet)
+  if (!dirty_ &&
+      !frame_.Differs(PcVideoMemory(), PcPaletteRegisters(), PcDacTable()))
+    return;
   const FrameRects& changed =
       frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
   // A change that shows no different colour anywhere (drawn and undone, a
@@ -454,24 +427,7 @@ void SdlBackend::Present() {
     PresentTexture(changed);
   }
   dirty_ = false;
-  // Presenting waits for the window system's reply, and events that came
-  // meanwhile are read along with it: they are in SDL's hands now.
-  inputWaiting_ = true;
-
-  uint64_t done = Now();
-  lastPresentFrame_ = FrameOf(done);
-  presentedOnce_ = true;
-  framesSkipped_ = 0;
   ++presents_;
-  // A running mean of the cost. The first presents on new textures (driver
-  // warm-up) are left out, and one slow present counts for at most 8 ms, so
-  // a hiccup cannot shut presenting out of the game's 9 ms steps.
-  uint64_t cost = std::min<uint64_t>(done - began, 8000);
-  if (warmUp_ > 0) {
-    --warmUp_;
-  } else {
-    presentCost_ = (presentCost_ * 7 + cost) / 8;
-  }
 }
 
 void SdlBackend::PresentSurface(const FrameRects& changed) {
@@ -536,27 +492,6 @@ void SdlBackend::Screenshot() {
 
 // ---- Events ----
 void SdlBackend::Pump() {
-  PcCheckSignal();  // every wait pumps at least every few milliseconds
-  if (!window_) return;
-  // Reading the window system's queue through SDL costs several system
-  // calls: it is read when the connection has something, and now and then.
-  // Without a connection to watch, twice a millisecond is plenty for keys.
-  uint64_t now = Now();
-  if (inputFd_ >= 0) {
-    // SDL's own queue may hold events already (a wait for a key takes one
-    // of them): looking there costs no system call.
-    if (!inputWaiting_ && now - lastPump_ < kPumpMicros &&
-        !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-      // Looking costs a system call too: a poll loop looks once a turn.
-      if (now - lastLook_ < kLookEvery) return;
-      lastLook_ = now;
-      if (!Readable(inputFd_)) return;
-    }
-  } else if (now - lastPump_ < kPumpEvery) {
-    return;
-  }
-  inputWaiting_ = false;
-  lastPump_ = now;
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(e);
 }
@@ -574,7 +509,8 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       if (textExpected_) {
         textExpected_ = false;
         PcKeystroke key;
-        if (MapText(e.text.text, &key)) PcKeyBufferPut(key);
+        if (MapText(e.text.text, &key))
+          PcQueueKey(pacer_.ToVirtual(RealNow()), key, false);
       }
       break;
     case SDL_WINDOWEVENT:
@@ -586,12 +522,12 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
                                                 (KMOD_NUM | KMOD_CAPS)));
         textExpected_ = false;
       }
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) CreateTextures();
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout_ = true;
       dirty_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      CreateTextures();
+      relayout_ = true;
       dirty_ = true;
       break;
     default:
@@ -612,14 +548,15 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
   textExpected_ = out.action == KeyAction::kText;
   switch (out.action) {
     case KeyAction::kKeystroke:
-      PcKeyBufferPut(out.key);  // dropped when the buffer is full
+      // Dropped when the buffer is full at its moment, as at the PC.
+      PcQueueKey(pacer_.ToVirtual(RealNow()), out.key, false);
       break;
     case KeyAction::kFullscreen:
       if (!e.repeat) {
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_,
                                 full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        dirty_ = true;
+        relayout_ = true;
       }
       break;
     case KeyAction::kScreenshot:
@@ -637,15 +574,11 @@ void AudioCallback(void* user, Uint8* stream, int len) {
       reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
 }
 
-void SdlBackend::Configure(const SdlOptions& options) {
-  options_ = options;
-  // Precise wake-ups for the waits: the default timer slack of 50 us is a
-  // tenth of what a wait may be late.
-  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-  if (options.mute || audio_) return;
-  // No audio device means silence, never an error.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
+void SdlBackend::OpenAudio() {
+  if (audio_ || options_.mute) return;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    return;
+  if (!synth_) synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
   SDL_AudioSpec want{}, have{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -654,18 +587,47 @@ void SdlBackend::Configure(const SdlOptions& options) {
   want.callback = AudioCallback;
   want.userdata = this;
   audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (!audio_) {
+  if (audio_) SDL_PauseAudioDevice(audio_, 0);
+}
+
+void SdlBackend::CloseAudio() {
+  // The audio thread stops before the synth it reads could go away.
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  audio_ = 0;
+}
+
+void SdlBackend::ToneChanged(uint64_t at, int hz) {
+  if (options_.mute) return;
+  uint64_t real = pacer_.ToReal(at) + kAudioDelay;
+  lastToneReal_ = real;
+  if (!audio_ && hz > 0) OpenAudio();
+  if (synth_) synth_->Change(real, hz);
+}
+
+// Once the speaker has been silent a while, the device is closed: a silent
+// game then wakes no audio thread at all.
+void SdlBackend::IdleAudio() {
+  if (!audio_ || PcCurrentTone() != 0) return;
+  if (RealNow() < lastToneReal_ + kAudioIdleClose) return;
+  CloseAudio();
+}
+
+void SdlBackend::Configure(const SdlOptions& options) {
+  options_ = options;
+  pacer_.Resync(0);
+  if (options.mute) return;
+  // No audio device means silence, never an error. It is opened once here
+  // to know, and again whenever a tone comes after a silence.
+  OpenAudio();
+  if (!audio_ && SDL_WasInit(SDL_INIT_AUDIO)) {
     synth_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+    options_.mute = true;
   }
-  SDL_PauseAudioDevice(audio_, 0);
 }
 
 SdlBackend::~SdlBackend() {
-  // The audio thread must stop before the synth it reads goes away.
-  if (audio_) SDL_CloseAudioDevice(audio_);
-  audio_ = 0;
+  CloseAudio();
   CloseDisplay();
   SDL_Quit();
 }
@@ -679,5 +641,6 @@ long PcSdlPresentCount() { return backend.presents_; }
 
 void PcUseSdl(const SdlOptions& options) {
   PcInstallBackend(&backend);
+  PcSetClockStart(PcRealTimeOfDayMicros());
   backend.Configure(options);
 }

@@ -1,0 +1,60 @@
+// The frame-by-frame pacing of virtual time by a real clock (pacer.h).
+
+#include "platform/pacer.h"
+
+#include <algorithm>
+
+#include "platform/backend.h"
+
+void RealTimePacer::Resync(uint64_t now) {
+  uint64_t real = clock_->RealNow();
+  offset_ = real > now ? real - now : 0;
+  limit_ = now;
+  frozen_ = false;
+}
+
+uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
+  if (target <= limit_) return target;
+  if (now < limit_) return limit_;
+  // Everything up to the boundary is drawn: show it, then let real time
+  // catch up with the program.
+  for (;;) {
+    clock_->Present();
+    if (frozen_) {
+      clock_->SleepUntil(UINT64_MAX, true);
+      continue;
+    }
+    uint64_t next = PcFrameStart(PcFrameOf(limit_) + 1);
+    clock_->SleepUntil(ToReal(next), false);
+    if (frozen_) continue;  // paused meanwhile: the program stands here
+    uint64_t real = std::max(ToVirtual(clock_->RealNow()), next);
+    uint64_t latest = PcFrameStart(PcFrameOf(real));
+    if (latest - next > kMaxLag) {
+      // The machine stood still: carry on from here, not from then.
+      offset_ += latest - next;
+      latest = next;
+    }
+    limit_ =
+        std::min(latest, PcFrameStart(PcFrameOf(next) + kCatchUpFrames - 1));
+    return std::min(target, limit_);
+  }
+}
+
+uint64_t RealTimePacer::WaitForInput(uint64_t now) {
+  do {
+    clock_->Present();
+    clock_->SleepUntil(UINT64_MAX, true);
+  } while (frozen_);
+  limit_ = std::max({ToVirtual(clock_->RealNow()), now, limit_});
+  return limit_;
+}
+
+void RealTimePacer::Freeze() { frozen_ = true; }
+
+void RealTimePacer::Resume() {
+  if (!frozen_) return;
+  frozen_ = false;
+  // Virtual time goes on from where the program stands.
+  uint64_t real = clock_->RealNow();
+  offset_ = real > limit_ ? real - limit_ : 0;
+}

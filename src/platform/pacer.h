@@ -1,0 +1,72 @@
+// Holds the virtual-time machine to real time, one 70 Hz frame at a time:
+// the pacing that the window and the browser page share. Free of SDL.
+//
+// The program runs on virtual time as it does headless; real time only
+// decides how far it may run. At each frame boundary the program catches up
+// to that boundary at full speed (its waits cost no real time), the frame as
+// of that moment is presented, and the backend sleeps until the next
+// boundary, waking only to read input. Keystrokes are stamped with the
+// virtual moment they arrived, so the program sees each at the same step it
+// would have seen it live; it runs at most a frame behind real time, and
+// since nothing is visible between presents, a key still shows its effect
+// on the first frame after it arrived.
+#pragma once
+
+#include <cstdint>
+
+class RealTimePacer {
+ public:
+  // What the backend supplies.
+  class Clock {
+   public:
+    virtual ~Clock() = default;
+    virtual uint64_t RealNow() = 0;  // monotonic microseconds
+    // Sleeps until real time `until` (never earlier; UINT64_MAX: until
+    // input), reading whatever input arrives meanwhile. Returns early, once
+    // the input is read, only when `wakeOnInput` is set.
+    virtual void SleepUntil(uint64_t until, bool wakeOnInput) = 0;
+    // Shows the frame as it is now, when it changed since the last present.
+    virtual void Present() = 0;
+  };
+
+  // A frame's worth of lag beyond this is a machine that stood still (a
+  // stopped process, a suspended laptop): it is not made up for.
+  static constexpr uint64_t kMaxLag = 250'000;  // microseconds
+  // A late frame is made up at most this many frames at a time, so the
+  // catching up is seen as motion rather than as a jump.
+  static constexpr uint64_t kCatchUpFrames = 4;
+
+  explicit RealTimePacer(Clock* clock) : clock_(clock) {}
+
+  // Virtual time `now` is real time now: what went before (opening the
+  // window, say) was none of the program's time.
+  void Resync(uint64_t now);
+  // The backend's Reach (backend.h): how far virtual time may go towards
+  // `target` now. Presents and sleeps at a frame boundary.
+  uint64_t Reach(uint64_t now, uint64_t target);
+  // The backend's WaitForInput: presents, then sleeps until input comes.
+  // Returns the virtual moment it came.
+  uint64_t WaitForInput(uint64_t now);
+
+  // The virtual moment of a real one (input stamps), and back (the speaker).
+  uint64_t ToVirtual(uint64_t real) const {
+    return real > offset_ ? real - offset_ : 0;
+  }
+  uint64_t ToReal(uint64_t virtualMicros) const {
+    return virtualMicros + offset_;
+  }
+
+  // The machine stands still from now until Resume: real time passes, the
+  // program's does not (the Pause key, a window without focus).
+  void Freeze();
+  void Resume();
+  bool Frozen() const { return frozen_; }
+
+  uint64_t Limit() const { return limit_; }  // virtual time known so far
+
+ private:
+  Clock* clock_;
+  uint64_t offset_ = 0;  // real minus virtual, microseconds
+  uint64_t limit_ = 0;   // virtual time up to which all input is known
+  bool frozen_ = false;
+};
