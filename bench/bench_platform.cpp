@@ -117,7 +117,9 @@ BENCHMARK(BM_RenderShown)->Unit(benchmark::kMicrosecond);
 //   0 the marker steps (a 3 x 3 box moves by one pixel, bottom row),
 //   1 the title word flickers (a palette register changes, 40 rows hold it),
 //   2 a fade step (the DAC entry of the colour that fills the frame),
-//   3 a meanie's fan of lines moves and the marker steps, far apart.
+//   3 a meanie's fan of lines moves and the marker steps, far apart,
+//   4 the fan moves while a chaser steps on the left border beside it
+//     and the marker steps on the right one, in the same rows.
 void BM_FramePath(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const int outH = static_cast<int>(state.range(1)), outW = outH * 4 / 3;
@@ -147,7 +149,13 @@ void BM_FramePath(benchmark::State& state) {
     }
     if (kind == 1) palette[3] = static_cast<uint8_t>(step % 64);
     if (kind == 2) dac[3] = static_cast<uint8_t>(step % 64);  // colour 1
-    if (kind == 3) {
+    if (kind == 4) {
+      box(8, 150 + (step - 1) % 120, 3, 3, 1);
+      box(8, 150 + step % 120, 3, 3, 13);
+      box(629, 150 + (step - 1) % 120, 3, 3, 1);
+      box(629, 150 + step % 120, 3, 3, 14);
+    }
+    if (kind == 3 || kind == 4) {
       for (int i = 0; i < 12; ++i) {  // twelve slanted lines, 200 wide
         int y0 = 150 + i * 4 + (step - 1) % 50, y1 = 150 + i * 4 + step % 50;
         for (int x = 0; x < 200; ++x) box(50 + x, y0 + x / 3, 1, 1, 1);
@@ -160,7 +168,7 @@ void BM_FramePath(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FramePath)
-    ->ArgsProduct({{0, 1, 2, 3}, {480, 1440}})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {480, 1440}})
     ->ArgNames({"change", "height"})
     ->Unit(benchmark::kMicrosecond);
 

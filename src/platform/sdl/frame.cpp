@@ -3,6 +3,7 @@
 #include "platform/sdl/frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -53,9 +54,9 @@ FrameRect Bounds(const FrameRects& rects) {
 // ---- Shown frame ----
 namespace {
 
-// Changed rows this close together make one band: a band's rows are redone
-// over its widest change, and each band costs a rectangle to send.
-constexpr int kBandGap = 6;
+// One more rectangle means finding where it reaches in the window and one
+// more piece to send: worth some unchanged pixels redone.
+constexpr int kRectCost = ShownFrame::kRectCost;
 
 // The first and the last index where a and b differ (n a multiple of 8;
 // they do differ somewhere).
@@ -80,6 +81,29 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int n) {
   return i - 1;
 }
 
+// Gathers a row's changed columns, left to right, into spans: the span being
+// grown lives in registers, not in the frame's memory the row loop writes.
+class SpanBuilder {
+ public:
+  explicit SpanBuilder(ShownFrame::Span* out) : out_(out) {}
+  void Note(int x) {
+    if (x - last_ - 1 <= kRectCost && last_ >= 0) {
+      last_ = x;
+      return;
+    }
+    if (last_ >= 0) out_[n_++] = {first_, last_};
+    first_ = last_ = x;
+  }
+  int Finish() {
+    if (last_ >= 0) out_[n_++] = {first_, last_};
+    return n_;
+  }
+
+ private:
+  ShownFrame::Span* out_;
+  int first_ = -1, last_ = -1, n_ = 0;
+};
+
 }  // namespace
 
 ShownFrame::ShownFrame() : video_(kW * kH), rowColours_(kH), rgb_(kW * kH) {}
@@ -89,6 +113,44 @@ bool ShownFrame::Differs(const uint8_t* video, const uint8_t* palette,
   return !valid_ || std::memcmp(palette_.data(), palette, 16) ||
          std::memcmp(dac_.data(), dac, 768) ||
          std::memcmp(video_.data(), video, video_.size());
+}
+
+void ShownFrame::Gather(int y) {
+  // Rectangles the row before left alone are done.
+  size_t kept = 0;
+  for (const Open& r : open_) {
+    if (r.bottom < y - 1) {
+      changes_.push_back(
+          {r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1});
+    } else {
+      open_[kept++] = r;
+    }
+  }
+  open_.resize(kept);
+  for (int i = 0; i < spanCount_; ++i) {
+    const Span& s = spans_[i];
+    // The rectangle above that takes this span for the fewest unchanged
+    // pixels, if any does for few enough.
+    Open* best = nullptr;
+    int bestWaste = kRectCost + 1;
+    for (Open& r : open_) {
+      int h = r.bottom - r.top + 1, grown = r.bottom == y ? h : h + 1;
+      int left = std::min(r.left, s.first), right = std::max(r.right, s.last);
+      int waste = (right - left + 1) * grown - (r.right - r.left + 1) * h -
+                  (s.last - s.first + 1);
+      if (waste < bestWaste) {
+        bestWaste = waste;
+        best = &r;
+      }
+    }
+    if (best) {
+      best->left = std::min(best->left, s.first);
+      best->right = std::max(best->right, s.last);
+      best->bottom = y;
+    } else {
+      open_.push_back({s.first, s.last, y, y});
+    }
+  }
 }
 
 const FrameRects& ShownFrame::Update(const uint8_t* video,
@@ -107,57 +169,74 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
   lut_ = lut;
 
   changes_.clear();
-  bool open = false;  // a band is being gathered
-  FrameRect band;
-  int bandRight = 0, bandBottom = 0;  // inclusive
+  open_.clear();
   for (int y = 0; y < kH; ++y) {
     const uint8_t* src = video + y * kW;
     uint8_t* seen = &video_[y * kW];
-    bool same = valid_ && std::memcmp(src, seen, kW) == 0;
-    // A row holding a colour whose value changed is redone whole; any
+    // A row holding a colour whose value changed is looked at whole; any
     // other row only where its colour numbers changed.
     bool recolour = !valid_ || (rowColours_[y] & changedColours);
-    if (same && !recolour) continue;
-    int from = 0, to = kW - 1;
-    if (!recolour) {
-      from = FirstDifference(src, seen, kW);
-      to = LastDifference(src, seen, kW);
-    }
-    // The colours a row holds: exact after a whole row, else a superset,
-    // which costs at most some work after a later palette change.
-    unsigned colours = recolour ? 0 : rowColours_[y];
+    if (!recolour && std::memcmp(src, seen, kW) == 0) continue;
     uint32_t* shown = &rgb_[y * kW];
-    int first = valid_ ? kW : 0, last = valid_ ? -1 : kW - 1;
-    for (int x = from; x <= to; ++x) {
-      unsigned v = src[x] & 15u;
-      colours |= 1u << v;
-      uint32_t c = lut[v];
-      if (c != shown[x]) {
-        first = std::min(first, x);
-        last = x;
-        shown[x] = c;
+    SpanBuilder spans(spans_.data());
+    // The row is converted 8 pixels at a time, each stored whether or not
+    // it changed; a pixel whose colour number and colour value both stayed
+    // is stored as it was.
+    auto convert = [&](int x, unsigned* colours) {
+      uint32_t c[8];
+      for (int k = 0; k < 8; ++k) {
+        unsigned v = src[x + k] & 15u;
+        *colours |= 1u << v;
+        c[k] = lut[v];
       }
+      if (std::memcmp(c, shown + x, sizeof c) == 0) return;
+      int first = 0, last = 7;
+      while (c[first] == shown[x + first]) ++first;
+      while (c[last] == shown[x + last]) --last;
+      // Within 8 pixels any gap is small: one span takes them all.
+      spans.Note(x + first);
+      spans.Note(x + last);
+      std::memcpy(shown + x, c, sizeof c);
+    };
+    if (recolour) {
+      unsigned colours = 0;  // the colours the row holds, exactly
+      for (int x = 0; x < kW; x += 8) convert(x, &colours);
+      rowColours_[y] = static_cast<uint16_t>(colours);
+      std::memcpy(seen, src, kW);
+    } else {
+      // Only where colour numbers changed. The colours of the pixels that
+      // stayed are in the row's set already; it is a superset, which costs
+      // at most some work after a later palette change.
+      int from = FirstDifference(src, seen, kW) & ~7;
+      int to = LastDifference(src, seen, kW);
+      unsigned colours = rowColours_[y];
+      for (int x = from; x <= to; x += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, src + x, 8);
+        std::memcpy(&v, seen + x, 8);
+        if (u == v) continue;
+        convert(x, &colours);
+        std::memcpy(seen + x, src + x, 8);
+      }
+      rowColours_[y] = static_cast<uint16_t>(colours);
     }
-    rowColours_[y] = static_cast<uint16_t>(colours);
-    if (!same) std::memcpy(seen + from, src + from, to - from + 1);
-    if (last < first) continue;
-    if (open && y - bandBottom > kBandGap) {
-      changes_.push_back(
-          {band.x, band.y, bandRight - band.x + 1, bandBottom - band.y + 1});
-      open = false;
-    }
-    if (!open) {
-      band = {first, y, 0, 0};
-      bandRight = last;
-      open = true;
-    }
-    band.x = std::min(band.x, first);
-    bandRight = std::max(bandRight, last);
-    bandBottom = y;
+    spanCount_ = spans.Finish();
+    if (!valid_) spans_[0] = {0, kW - 1}, spanCount_ = 1;  // all of it anew
+    if (spanCount_ > 0) Gather(y);
   }
-  if (open)
+  for (const Open& r : open_)
     changes_.push_back(
-        {band.x, band.y, bandRight - band.x + 1, bandBottom - band.y + 1});
+        {r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1});
+  // Hundreds of specks all over are sent as the area that holds them: one
+  // piece costs the window system less than that many.
+  if (changes_.size() > kMaxRects) {
+    FrameRect all = Bounds(changes_);
+    changes_.assign(1, all);
+  }
+  std::sort(changes_.begin(), changes_.end(),
+            [](const FrameRect& a, const FrameRect& b) {
+              return a.y != b.y ? a.y < b.y : a.x < b.x;
+            });
   valid_ = true;
   return changes_;
 }

@@ -1,5 +1,5 @@
 // The picture on its way to the window: the frame as last shown in 32-bit
-// colour with the rectangle that changed, and the crisp scaler. Free of SDL.
+// colour with the rectangles that changed, and the crisp scaler. Free of SDL.
 #pragma once
 
 #include <array>
@@ -31,15 +31,36 @@ class ShownFrame {
   bool Differs(const uint8_t* video, const uint8_t* palette,
                const uint8_t* dac) const;
   // Converts the machine state; returns where colours changed (all of the
-  // frame after Invalidate): bands of rows, top to bottom, each with the
-  // columns its rows changed in, so a change at the top and one at the
-  // bottom do not repaint everything between them. Empty: no change.
+  // frame after Invalidate), sorted top to bottom, then left to right. Each
+  // row's changes are spans of columns, and a span joins the rectangle
+  // above it only where that redoes few unchanged pixels, so the rectangles
+  // hold what moved and little else: two changes far apart in one row, a
+  // slanted line, or a change at the top and one at the bottom do not
+  // repaint what lies between them (unless they are more than kMaxRects).
+  // Empty: no change.
   const FrameRects& Update(const uint8_t* video, const uint8_t* palette,
                            const uint8_t* dac);
   void Invalidate() { valid_ = false; }
   const uint32_t* Pixels() const { return rgb_.data(); }  // row by row
 
+  // What one more rectangle is taken to cost, in source pixels redone:
+  // changes of a row at most this far apart are one span, and a span
+  // joins the rectangle above when that adds at most this many unchanged
+  // pixels to it.
+  static constexpr int kRectCost = 32;
+  // More rectangles than this come as the one that holds them all.
+  static constexpr size_t kMaxRects = 256;
+
+  struct Span {
+    int first, last;  // columns, inclusive
+  };
+
  private:
+  struct Open {  // a rectangle still growing downwards; inclusive bounds
+    int left, right, top, bottom;
+  };
+  void Gather(int y);  // row y's spans into the rectangles
+
   std::vector<uint8_t> video_;        // colour numbers last converted
   std::vector<uint16_t> rowColours_;  // per row: bit c set when c is in it
   std::array<uint8_t, 16> palette_{};
@@ -47,6 +68,10 @@ class ShownFrame {
   std::array<uint32_t, 16> lut_{};
   std::vector<uint32_t> rgb_;
   FrameRects changes_;
+  std::vector<Open> open_;
+  // Spans are more than kRectCost apart, so a row has at most this many.
+  std::array<Span, kScreenWidth / (kRectCost + 2) + 1> spans_{};
+  int spanCount_ = 0;
   bool valid_ = false;
 };
 
@@ -62,8 +87,11 @@ class CrispScaler {
   int OutH() const { return outH_; }
   // Brings the output up to date for the `changed` parts of `frame`
   // (kScreenWidth x kScreenHeight pixels) and returns the parts of the
-  // output it rewrote. `out` points at the output's top-left pixel and
-  // `outPitch` is its row length in pixels.
+  // output it rewrote: for each changed rectangle, the output pixels that
+  // sample it, in the same order; shrunk, a rectangle no output pixel
+  // samples gives none. Neighbours may share the row or column where an
+  // output pixel mixes two source pixels. `out` points at the
+  // output's top-left pixel and `outPitch` is its row length in pixels.
   const FrameRects& Scale(const uint32_t* frame, const FrameRects& changed,
                           uint32_t* out, int outPitch);
 

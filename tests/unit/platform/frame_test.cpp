@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -44,15 +45,18 @@ TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
   EXPECT_FALSE(m.Differs(f));
   EXPECT_TRUE(m.Update(f).empty());
 
-  // Changes far apart come as separate bands, near ones as one.
+  // Changes in rows apart, or far apart in one row, come separately.
   m.video[100 * kW + 30] = 4;
   m.video[120 * kW + 500] = 9;
+  m.video[120 * kW + 20] = 9;
   m.video[123 * kW + 20] = 9;
   EXPECT_TRUE(m.Differs(f));
-  FrameRects bands = m.Update(f);
-  ASSERT_EQ(bands.size(), 2u);
-  ExpectRect(bands[0], 30, 100, 1, 1);
-  ExpectRect(bands[1], 20, 120, 481, 4);
+  FrameRects rects = m.Update(f);
+  ASSERT_EQ(rects.size(), 4u);
+  ExpectRect(rects[0], 30, 100, 1, 1);
+  ExpectRect(rects[1], 20, 120, 1, 1);
+  ExpectRect(rects[2], 500, 120, 1, 1);
+  ExpectRect(rects[3], 20, 123, 1, 1);
   EXPECT_FALSE(m.Differs(f));  // all of it taken in, nothing left to show
   EXPECT_EQ(f.Pixels()[100 * kW + 30], 0xFFAA0000u);   // red
   EXPECT_EQ(f.Pixels()[120 * kW + 500], 0xFF5555FFu);  // light blue
@@ -94,6 +98,136 @@ TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
   // The DAC entry colour 1 shows: its row changes, nothing else.
   m.dac[1 * 3 + 1] = 63;
   ExpectRect(Bounds(m.Update(f)), 0, 300, kW, 1);
+}
+
+// The pixels whose shown colour differs between two frames.
+std::vector<bool> ChangedPixels(const std::vector<uint32_t>& before,
+                                const uint32_t* after) {
+  std::vector<bool> changed(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) changed[i] = before[i] != after[i];
+  return changed;
+}
+
+// Every changed pixel lies in a rectangle, rectangles come top to bottom,
+// and each holds a change; returns how many pixels they cover together.
+long CheckCover(const FrameRects& rects, const std::vector<bool>& changed) {
+  std::vector<bool> covered(kW * kH);
+  long area = 0;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const FrameRect& r = rects[i];
+    EXPECT_FALSE(r.Empty());
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= kW && r.y + r.h <= kH);
+    if (i > 0) {
+      EXPECT_LE(rects[i - 1].y, r.y);
+    }
+    bool holdsChange = false;
+    for (int y = r.y; y < r.y + r.h; ++y)
+      for (int x = r.x; x < r.x + r.w; ++x) {
+        covered[y * kW + x] = true;
+        holdsChange = holdsChange || changed[y * kW + x];
+      }
+    EXPECT_TRUE(holdsChange) << "rectangle " << i;
+    area += static_cast<long>(r.w) * r.h;
+  }
+  for (int i = 0; i < kW * kH; ++i)
+    if (changed[i] && !covered[i]) {
+      ADD_FAILURE() << "changed pixel " << i % kW << "," << i / kW
+                    << " is in no rectangle";
+      break;
+    }
+  return area;
+}
+
+// The rectangles follow what moved: spans of a row, joined down the rows
+// only where that adds few unchanged pixels.
+TEST(ShownFrame, RectanglesHoldWhatMovedAndLittleElse) {
+  struct Case {
+    const char* what;
+    void (*draw)(std::vector<uint8_t>&, int step);
+    std::vector<FrameRect> expect;  // empty: check cover and area only
+    double maxAreaPerChange;        // covered pixels per changed pixel
+  };
+  const Case cases[] = {
+      {"a 3 x 3 marker steps right",
+       [](std::vector<uint8_t>& v, int step) {
+         for (int y = 330; y < 333; ++y)
+           for (int x = 0; x < 3; ++x) v[y * kW + 100 + step + x] = 14;
+       },
+       {{100, 330, 4, 3}},
+       0},
+      {"two changes of one row, far apart, and close ones",
+       [](std::vector<uint8_t>& v, int step) {
+         if (!step) return;
+         v[200 * kW + 10] = 4;
+         v[200 * kW + 10 + ShownFrame::kRectCost + 1] = 4;  // joins
+         v[200 * kW + 600] = 4;                             // apart
+       },
+       {{10, 200, ShownFrame::kRectCost + 2, 1}, {600, 200, 1, 1}},
+       0},
+      {"a chaser on each border and a meanie between, same rows",
+       [](std::vector<uint8_t>& v, int step) {
+         for (int y = 0; y < 3; ++y)
+           for (int x = 0; x < 3; ++x) {
+             v[(150 + step + y) * kW + 8 + x] = 13;
+             v[(150 + step + y) * kW + 629 + x] = 13;
+             v[(150 + step + y) * kW + 300 + x] = 12;
+           }
+       },
+       // Stepping down, each loses its top row and gains a bottom one.
+       {{8, 150, 3, 1},
+        {300, 150, 3, 1},
+        {629, 150, 3, 1},
+        {8, 153, 3, 1},
+        {300, 153, 3, 1},
+        {629, 153, 3, 1}},
+       0},
+      {"a slanted line moves down a row",
+       [](std::vector<uint8_t>& v, int step) {
+         for (int x = 0; x < 300; ++x)
+           v[(100 + step + x / 3) * kW + 50 + x] = 12;
+       },
+       {},
+       4},
+      {"a fan of lines moves",
+       [](std::vector<uint8_t>& v, int step) {
+         for (int i = 0; i < 12; ++i)
+           for (int x = 0; x < 200; ++x)
+             v[(150 + i * 4 + step + x / 3) * kW + 50 + x] = 12;
+       },
+       {},
+       4},
+      {"specks all over come as one rectangle",
+       [](std::vector<uint8_t>& v, int step) {
+         if (!step) return;
+         for (int y = 5; y < kH; y += 3)
+           for (int x = 5; x < kW; x += 40) v[y * kW + x] = 9;
+       },
+       {{5, 5, kW - 40 + 1, kH - 5 - 2}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    ShownFrame f;
+    c.draw(m.video, 0);
+    m.Update(f);
+    std::vector<uint32_t> before(f.Pixels(), f.Pixels() + kW * kH);
+    std::fill(m.video.begin(), m.video.end(), 0);
+    c.draw(m.video, 1);
+    FrameRects rects = m.Update(f);
+    std::vector<bool> changed = ChangedPixels(before, f.Pixels());
+    long area = CheckCover(rects, changed);
+    if (!c.expect.empty()) {
+      ASSERT_EQ(rects.size(), c.expect.size());
+      for (size_t i = 0; i < rects.size(); ++i)
+        ExpectRect(rects[i], c.expect[i].x, c.expect[i].y, c.expect[i].w,
+                   c.expect[i].h);
+    } else {
+      long n = std::count(changed.begin(), changed.end(), true);
+      EXPECT_LE(area, c.maxAreaPerChange * n) << rects.size() << " rects";
+      EXPECT_GT(rects.size(), 1u);
+    }
+  }
 }
 
 TEST(Letterbox, FillsTheLargest4By3AreaCentred) {
@@ -159,9 +293,19 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
     std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
     partial.Scale(frame.Pixels(), m.Update(frame), out.data(), w + 3);
     for (int round = 0; round < 20; ++round) {
-      // Small boxes of new colours here and there, or a palette change.
+      // Small boxes of new colours here and there, a slanted line, specks
+      // far apart along rows, or a palette change.
       if (round % 5 == 4) {
         m.palette[rng() % 16] = static_cast<uint8_t>(rng() % 64);
+      } else if (round % 5 == 3) {
+        int x0 = static_cast<int>(rng() % (kW - 200));
+        int y0 = static_cast<int>(rng() % (kH - 70));
+        auto c = static_cast<uint8_t>(rng() % 16);
+        for (int x = 0; x < 200; ++x) m.video[(y0 + x / 3) * kW + x0 + x] = c;
+      } else if (round % 5 == 2) {
+        for (int speck = 0; speck < 40; ++speck)
+          m.video[(rng() % 8 + 100) * kW + rng() % kW] =
+              static_cast<uint8_t>(rng() % 16);
       } else {
         for (int box = 0; box < 3; ++box) {
           int x = static_cast<int>(rng() % kW);
