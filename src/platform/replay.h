@@ -1,0 +1,153 @@
+// Replays: everything a run learns from outside the machine - the time of
+// day it started at and each keystroke with the virtual moment it entered
+// the keyboard buffer - with checks of the machine's state along the way.
+// The file format, its reader, its writer and the machine digest; no SDL.
+//
+// ---- The file, version 1 ----
+// All numbers are little-endian; "varint" is an unsigned LEB128 of at most
+// 10 bytes in its shortest form. The file is:
+//   signature  8 bytes   89 'T' 'R' 'X' 0D 0A 1A 0A
+//   format     varint    1 (a reader refuses any other)
+//   records    one after another, each a type byte and its body, ended
+//              by a check: one byte (keys) or four (seals), both taken
+//              from the CRC-32 of every byte of the file before the check
+//              (one byte: its low 8 bits), so a changed byte shows at the
+//              latest at the next seal.
+// Records:
+//   'H' header (first, once; sealed): program version (byte n, n bytes of
+//       printable ASCII), clock start (varint: microseconds since midnight
+//       at virtual time 0), game options (varint count; none exist, so 0:
+//       the sign-in answers are keystrokes like any other), the high-score
+//       table as found (byte flags: 1 present, 2 writable, 4 its directory
+//       writable; if present varint n and n bytes).
+//   'k' a keystroke with a character (scan 0): varint delta, ascii; check.
+//   'x' an extended keystroke (ascii 0): varint delta, scan; check.
+//   'K' any other keystroke: varint delta, ascii, scan; check.
+//       (A keystroke that fits 'k' or 'x' is refused as 'K': every replay
+//       has exactly one form in bytes.)
+//       delta: microseconds of virtual time since the previous keystroke
+//       (since 0 for the first).
+//   'C' a check, taken as the keystroke before it entered (sealed):
+//       digest (8 bytes, PcMachineDigest).
+//   'E' the end (last; sealed): virtual time the run ended at (varint),
+//       exit status (byte), digest (8 bytes), the table afterwards (byte
+//       1 and varint n, n bytes when a save changed it, else byte 0).
+//
+// Written as play goes: each record is written (write(2)) the moment it is
+// known, so a run that ends any way at all - a closed window, a lost
+// display, a kill - leaves a file that is whole up to its last record; only
+// a normal end adds 'E'. A reader accepts such a file as cut short; it
+// refuses one whose checks fail, with a record it does not know, or with
+// fields out of range.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+
+inline constexpr int kReplayFormatVersion = 1;
+// Files larger than this are refused unread: an hour of play is some tens
+// of kilobytes.
+inline constexpr std::size_t kReplayReadLimit = 16u << 20;
+// The table's bytes are kept up to this many (what the game reads at most).
+inline constexpr std::size_t kReplayTableLimit = 1u << 20;
+// Virtual time beyond this (about 35 years) is refused.
+inline constexpr uint64_t kReplayTimeLimit = 1ull << 50;
+
+// Table flags in the header.
+inline constexpr uint8_t kReplayTablePresent = 1;
+inline constexpr uint8_t kReplayTableWritable = 2;
+inline constexpr uint8_t kReplayTableDirWritable = 4;
+
+struct ReplayHeader {
+  std::string programVersion;  // 1..64 printable ASCII characters
+  uint64_t clockStart = 0;     // microseconds since midnight at virtual 0
+  uint8_t tableFlags = 0;      // kReplayTable...
+  std::string table;           // the table file's bytes, when present
+};
+
+struct ReplayKey {
+  uint64_t at;  // virtual microseconds when it entered the buffer
+  PcKeystroke key;
+};
+
+struct ReplayCheck {
+  std::size_t keys;  // taken as this many keystrokes had entered (>= 1)
+  uint64_t digest;
+};
+
+struct ReplayEnd {
+  uint64_t at = 0;  // virtual microseconds when the run ended
+  uint8_t status = 0;
+  uint64_t digest = 0;
+  bool tableSaved = false;  // the table file changed during the run
+  std::string table;        // its bytes afterwards, when it did
+};
+
+struct Replay {
+  ReplayHeader header;
+  std::vector<ReplayKey> keys;
+  std::vector<ReplayCheck> checks;
+  bool ended = false;  // the end record is there; else the file is cut short
+  ReplayEnd end;
+  std::string cutShort;  // when !ended: where and how the file stops
+  std::size_t length = 0;  // bytes of whole records read
+};
+
+// ---- Reading ----
+// Reads a whole file's bytes. False, with `error` saying why in a short
+// sentence (the byte offset where it matters), when the bytes are not a
+// replay this program can read; a file cut short is not an error.
+bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error);
+
+// ---- Writing ----
+// Turns records into bytes, keeping the running check and the previous
+// keystroke's moment. Moments must not go backwards.
+class ReplayEncoder {
+ public:
+  std::string Begin(const ReplayHeader& header);  // signature and header
+  std::string Key(uint64_t at, PcKeystroke key);
+  std::string Check(uint64_t digest);
+  std::string End(const ReplayEnd& end);
+
+ private:
+  void Seal(std::string* record);
+  void CheckByte(std::string* record);
+  uint32_t crc_ = 0;
+  uint64_t lastAt_ = 0;
+};
+
+// A replay file being written. Created as a fresh file beside `path` and
+// renamed over it once the first bytes are on disk, so `path` is always a
+// whole replay and never a link followed; then appended to in place.
+class ReplayFile {
+ public:
+  ReplayFile() = default;
+  ReplayFile(const ReplayFile&) = delete;
+  ReplayFile& operator=(const ReplayFile&) = delete;
+  ~ReplayFile();
+  bool Create(const std::string& path, std::string_view first,
+              std::string* error);
+  // Appends; after a failed write (a full disk, say) the file keeps what
+  // it has, stays a valid replay cut short, and nothing more is written.
+  void Append(std::string_view bytes);
+  // Flushes to the disk and closes.
+  void Close();
+  bool Failed() const { return failed_; }
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// ---- Checks ----
+// CRC-32 (the common reflected polynomial 0xEDB88320), continuing `crc`.
+uint32_t ReplayCrc32(uint32_t crc, std::string_view bytes);
+// A 64-bit FNV-1a digest of the machine as the game left it: video memory,
+// palette registers, DAC and the state record's dump (PcWriteState). When
+// `state` is given it receives the dump.
+uint64_t PcMachineDigest(std::string* state = nullptr);
