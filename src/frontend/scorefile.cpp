@@ -1,17 +1,19 @@
 // The high-score file as bytes: writing the 21-line form, reading it back
 // leniently, and replacing the file so that a crash never loses the table.
 //
-// Index: Writing - Reading numbers - Reading the file - File access.
+// Index: Writing - Reading numbers - Reading the file - File access -
+// Entering a score - Games saving at once.
 #include "frontend/scorefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -288,9 +290,6 @@ static bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A save killed between creating its temporary file and the rename leaves
-// that file behind. The process id in its name tells whether its writer is
-// gone for good; those files are removed, a running game's are left alone.
 // The directory part of a path ("./" for a bare name), with its slash.
 static std::string DirectoryOf(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -299,6 +298,20 @@ static std::string DirectoryOf(std::string_view path) {
              : std::string(path.substr(0, slash + 1));
 }
 
+// True when `fd` is still the file that `path` names: a file locked through
+// an old name may have been removed or replaced under that name meanwhile.
+static bool StillNamed(int fd, const std::string& path) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A save killed between creating its temporary file and the rename leaves
+// that file behind. Its writer holds a lock on it from the moment it is made
+// until it is renamed, so a temporary file whose lock can be taken has no
+// live writer and is removed. The lock, unlike a process id in the name,
+// says the same from every process namespace (a container, another host on
+// a shared disk).
 static void RemoveStaleTemporaries(std::string_view path) {
   const std::string dir = DirectoryOf(path);
   const std::string prefix =
@@ -308,16 +321,44 @@ static void RemoveStaleTemporaries(std::string_view path) {
   while (const dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name.substr(0, prefix.size()) != prefix) continue;
-    std::string_view rest = name.substr(prefix.size());
-    long pid = 0;
-    auto [end, error] =
-        std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0)
-      continue;
-    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-    unlink((dir + std::string(name)).c_str());
+    const std::string file = dir + std::string(name);
+    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, file)) {
+      unlink(file.c_str());
+    }
+    close(fd);
   }
   closedir(listing);
+}
+
+// Creates a fresh temporary file beside `path` (same directory, so the
+// rename is atomic) and locks it for as long as it stays open. O_EXCL never
+// reuses or follows what is already there. Returns -1 when none can be made.
+static int CreateTemporary(const char* path, std::string* temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
+            std::to_string(attempt);
+    int fd = open(temp->c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    // A file system without locks leaves it unlocked, and then no cleanup
+    // can take its lock either. Lost to a cleanup that caught it between
+    // the creation and the lock: try the next name.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      close(fd);
+      continue;
+    }
+    if (!StillNamed(fd, *temp)) {
+      close(fd);
+      continue;
+    }
+    return fd;
+  }
+  return -1;
 }
 
 bool ReplaceFileSafely(const char* path, std::string_view bytes) {
@@ -327,30 +368,23 @@ bool ReplaceFileSafely(const char* path, std::string_view bytes) {
   bool hadOld = stat(path, &old) == 0;
   if (hadOld && access(path, W_OK) != 0) return false;
 
-  // A fresh temporary name beside the file (same directory, so the rename
-  // is atomic); O_EXCL never reuses or follows what is already there.
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
-           std::to_string(attempt);
-    fd = open(temp.c_str(),
-              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
+  int fd = CreateTemporary(path, &temp);
   if (fd < 0) return false;
 
   bool ok = true;
   if (hadOld && S_ISREG(old.st_mode)) {
-    ok = fchmod(fd, old.st_mode & 07777) == 0;  // keep the file's permissions
+    // The file's permissions are kept, but not set-user-id, set-group-id or
+    // sticky: the new file belongs to whoever saved it, and a set-id bit
+    // would hand that user's rights to anyone who may run it.
+    ok = fchmod(fd, old.st_mode & 0777) == 0;
   }
   ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  // Renamed while still open, so its lock holds until it has its real name.
   ok = ok && rename(temp.c_str(), path) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
+  if (!ok) unlink(temp.c_str());
+  close(fd);  // after fsync, a late error here has nothing left to lose
+  if (!ok) return false;
   RemoveStaleTemporaries(path);
   // Make the rename itself durable; the table is already safe either way.
   int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -359,4 +393,122 @@ bool ReplaceFileSafely(const char* path, std::string_view bytes) {
     close(dir);
   }
   return true;
+}
+
+// ---- Entering a score ----
+
+bool EnterTopScore(TopScoreTable* table, std::string_view name, double score,
+                   uint8_t level) {
+  int i = 1;
+  while (i <= kHighScoreEntries && !(table->Score[i] < score)) ++i;
+  if (i > kHighScoreEntries) return false;
+  if (i > 1 && table->Score[i - 1] == score) return false;  // already listed
+  for (int k = kHighScoreEntries; k > i; --k) {
+    table->Name[k] = table->Name[k - 1];
+    table->Score[k] = table->Score[k - 1];
+    table->Level[k] = table->Level[k - 1];
+  }
+  table->Name[i] = name;  // cut to 15 characters on store
+  table->Score[i] = score;
+  table->Level[i] = level;
+  return true;
+}
+
+// ---- Games saving at once ----
+// Two games in one directory each hold the table they read when their
+// player's game ended. Without coordination the later rename drops the
+// other's entry; so a save takes a lock, reads the file again and enters its
+// own entry into what it finds.
+
+static bool SameEntry(const TopScoreTable& a, int i, const TopScoreTable& b,
+                      int j) {
+  return a.Name[i].view() == b.Name[j].view() && a.Score[i] == b.Score[j] &&
+         a.Level[i] == b.Level[j];
+}
+
+static bool SameTable(const TopScoreTable& a, const TopScoreTable& b) {
+  for (int k = 1; k <= kHighScoreEntries; ++k) {
+    if (!SameEntry(a, k, b, k)) return false;
+  }
+  return true;
+}
+
+// What to write when the file now holds `current`, this game read `loaded`
+// and made `table` from it. A game only ever changes a loaded table by
+// entering one score, so that entry is entered into `current`; a table that
+// is not `loaded` with one entry added is written as it is.
+static TopScoreTable MergeIntoCurrent(const TopScoreTable& current,
+                                      const TopScoreTable& loaded,
+                                      const TopScoreTable& table) {
+  int i = 1;
+  while (i <= kHighScoreEntries && SameEntry(table, i, loaded, i)) ++i;
+  if (i > kHighScoreEntries) return current;  // nothing of ours to add
+  for (int k = i; k < kHighScoreEntries; ++k) {
+    if (!SameEntry(table, k + 1, loaded, k)) return table;
+  }
+  TopScoreTable merged = current;
+  EnterTopScore(&merged, table.Name[i].view(), table.Score[i], table.Level[i]);
+  return merged;
+}
+
+// Takes the lock of the table: an exclusive lock on the companion file,
+// which is removed again when the lock is given up, so that between saves
+// the table is the directory's only file. A lock taken on a companion file
+// that its last holder removed meanwhile is no lock: then it starts over
+// with the file now under the name. Returns the locked file, or -1 when no
+// lock was had within the wait (or none can be had here at all).
+static int LockTable(const std::string& lockPath) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(kTopScoreLockWaitMs);
+  int fd = -1;
+  for (;;) {
+    if (fd < 0) {
+      // Non-blocking and no link followed: whatever else may be planted
+      // under the name, only a regular file serves as the lock.
+      fd = open(lockPath.c_str(),
+                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+      struct stat info;
+      if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        return -1;
+      }
+      if (fd < 0) return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (StillNamed(fd, lockPath)) return fd;
+      close(fd);
+      fd = -1;
+      continue;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) {
+      close(fd);
+      return -1;
+    }
+    usleep(1000);
+  }
+}
+
+static void UnlockTable(const std::string& lockPath, int fd) {
+  unlink(lockPath.c_str());  // while still held, so no one else's is removed
+  close(fd);
+}
+
+bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
+                      const TopScoreTable* loaded) {
+  const std::string lockPath = std::string(path) + ".lock";
+  const int lock = LockTable(lockPath);
+  // Without the lock (another save hung, or no locks on this disk) the save
+  // still merges with what it reads now; only the coordination is missing.
+  TopScoreTable toWrite = table;
+  std::string bytes;
+  if (loaded != nullptr && ReadSmallFile(path, kTopScoreReadLimit, &bytes)) {
+    const TopScoreTable current = ParseTopScoreFile(bytes);
+    if (!SameTable(current, *loaded)) {
+      toWrite = MergeIntoCurrent(current, *loaded, table);
+    }
+  }
+  const bool saved = ReplaceFileSafely(path, FormatTopScoreFile(toWrite));
+  if (lock >= 0) UnlockTable(lockPath, lock);
+  return saved;
 }

@@ -52,10 +52,33 @@ bool ParseWholeLowByte(std::string_view token, int* lowByte);
 // two-digit exponent form.
 bool ParseScoreToken(std::string_view token, double* value);
 
+// Enters a score by the table's own rules: at the first entry whose score is
+// strictly lower, unless the entry above that one has the same score (it is
+// listed already); the entries below move down and entry 7 drops out. False
+// when nothing is entered.
+bool EnterTopScore(TopScoreTable* table, std::string_view name, double score,
+                   uint8_t level);
+
+// Saves `table` to the file `path`. `loaded` is the table as this game last
+// read it from the file, or null for a table made afresh (a reset), which is
+// written as it is. Other games may save into the same file meanwhile: under
+// a lock on the companion file "<path>.lock", the file is read again and,
+// when another game changed it, the one entry `table` adds to `loaded` is
+// entered into the file's table by the entry rules instead, just as if the
+// games had played one after another. When the lock cannot be had within
+// kTopScoreLockWaitMs the save goes ahead without it rather than hang.
+bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
+                      const TopScoreTable* loaded);
+
+// How long a save waits for another game's save to finish.
+inline constexpr int kTopScoreLockWaitMs = 2000;
+
 // Replaces the file `path` (a plain name in the current directory) with
 // `bytes`: written to a new temporary file beside it, flushed to the disk,
 // then renamed over it. On any failure the old file is left whole, the
-// temporary file is removed, and false is returned.
+// temporary file is removed, and false is returned. The new file keeps the
+// old one's permission bits, but never its set-user-id, set-group-id or
+// sticky bits.
 bool ReplaceFileSafely(const char* path, std::string_view bytes);
 
 // Reads at most `limit` bytes of the regular file `path`. False when it

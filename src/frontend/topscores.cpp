@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "display/draw.h"
@@ -35,6 +36,11 @@ static void TableToState(const TopScoreTable& table) {
   }
 }
 
+// The table as this game last read it from the file, so that a save can
+// tell the entry it made from what other games saved meanwhile. Empty for a
+// table made afresh (a reset), which a save writes as it is.
+static std::optional<TopScoreTable> LoadedTable;
+
 // Entries shown and reset; never more than the table holds.
 static int EntryCount() {
   return std::min<int>(G.HighScoreCount, kHighScoreEntries);
@@ -43,7 +49,9 @@ static int EntryCount() {
 void LoadTopScores() {
   struct stat info;
   if (stat(kTopScoreFileName, &info) != 0) {
-    TableToState(DefaultTopScoreTable());
+    // Written only if no other game has made the file meanwhile.
+    LoadedTable = DefaultTopScoreTable();
+    TableToState(*LoadedTable);
     SaveTopScores();
   }
   // A file that cannot be read (or a default file that could not be
@@ -52,29 +60,24 @@ void LoadTopScores() {
   if (!ReadSmallFile(kTopScoreFileName, kTopScoreReadLimit, &bytes)) {
     bytes.clear();
   }
-  TableToState(ParseTopScoreFile(bytes));
+  LoadedTable = ParseTopScoreFile(bytes);
+  TableToState(*LoadedTable);
 }
 
 void SaveTopScores() {
   // A save that fails is given up without a word; the table in memory is
   // not touched either way.
-  ReplaceFileSafely(kTopScoreFileName, FormatTopScoreFile(TableFromState()));
+  SaveTopScoreFile(kTopScoreFileName, TableFromState(),
+                   LoadedTable ? &*LoadedTable : nullptr);
 }
 
 void RecordTopScore() {
   LoadTopScores();
-  int i = 1;
-  while (i <= kHighScoreEntries && !(G.HsScore[i] < G.HighScore)) ++i;
-  if (i > kHighScoreEntries) return;
-  if (i > 1 && G.HsScore[i - 1] == G.HighScore) return;  // already listed
-  for (int k = kHighScoreEntries; k > i; --k) {
-    G.HsName[k] = G.HsName[k - 1];
-    G.HsScore[k] = G.HsScore[k - 1];
-    G.HsLevel[k] = G.HsLevel[k - 1];
+  TopScoreTable table = TableFromState();
+  if (EnterTopScore(&table, G.PlayerName.view(), G.HighScore,
+                    G.HighScoreLevel)) {
+    TableToState(table);
   }
-  G.HsName[i] = G.PlayerName.view();  // cut to 15 characters on store
-  G.HsScore[i] = G.HighScore;
-  G.HsLevel[i] = G.HighScoreLevel;
 }
 
 // ---- The table screen ----
@@ -137,5 +140,6 @@ void ShowTopScores() {
     G.HsScore[k] = 0;
     G.HsLevel[k] = 0;
   }
+  LoadedTable.reset();  // the reset replaces whatever the file holds now
   SaveTopScores();
 }

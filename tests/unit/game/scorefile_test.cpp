@@ -2,11 +2,22 @@
 // hand-edited files, and files built to break the reader.
 #include "frontend/scorefile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "game/flow_support.h"
 
 namespace {
 
@@ -177,6 +188,185 @@ TEST(ScoreFileRead, EveryTableReadFromGarbageWritesBackTheSame) {
     }
     std::string written = FormatTopScoreFile(once);
     ASSERT_EQ(FormatTopScoreFile(ParseTopScoreFile(written)), written) << round;
+  }
+}
+
+// ---- Saving beside other games ----
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Listing() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The default table with `head` as its first entries.
+TopScoreTable Table(const std::vector<Entry>& head) {
+  TopScoreTable t = DefaultTopScoreTable();
+  for (std::size_t k = 1; k <= head.size(); ++k) {
+    t.Name[k] = head[k - 1].name;
+    t.Score[k] = head[k - 1].score;
+    t.Level[k] = static_cast<uint8_t>(head[k - 1].level);
+  }
+  return t;
+}
+
+TopScoreTable Entered(TopScoreTable t, const Entry& e) {
+  EnterTopScore(&t, e.name, e.score, static_cast<uint8_t>(e.level));
+  return t;
+}
+
+TEST(ScoreFileSave, ASaveEntersItsScoreIntoWhatOtherGamesSavedMeanwhile) {
+  const TopScoreTable read = Table({{"Ann", 500, 5}, {"Bob", 400, 4}});
+  const TopScoreTable full = Table({{"A", 700, 7},
+                                    {"B", 600, 6},
+                                    {"C", 500, 5},
+                                    {"D", 400, 4},
+                                    {"E", 300, 3},
+                                    {"F", 200, 2},
+                                    {"G", 100, 1}});
+  const Entry mine{"Mine", 450, 9};
+  const Entry theirs{"Theirs", 900, 8};
+  struct Case {
+    const char* intent;
+    std::optional<TopScoreTable> loaded;  // empty: a table made afresh
+    TopScoreTable table;                  // what this game saves
+    std::optional<TopScoreTable> now;     // the file when it saves
+    TopScoreTable written;
+  } cases[] = {
+      {"no other save meanwhile: the table is written as it is", read,
+       Entered(read, mine), read, Entered(read, mine)},
+      {"another game entered a higher score: both are kept", read,
+       Entered(read, mine), Entered(read, theirs),
+       Entered(Entered(read, theirs), mine)},
+      {"another game listed the same score first: it stays, once", read,
+       Entered(read, mine), Entered(read, {"Theirs", 450, 1}),
+       Entered(read, {"Theirs", 450, 1})},
+      {"other games' entries pushed ours below the last place", full,
+       Entered(full, {"Mine", 150, 9}),
+       Entered(Entered(full, {"X", 800, 1}), {"Y", 900, 1}),
+       Entered(Entered(full, {"X", 800, 1}), {"Y", 900, 1})},
+      {"another game reset the table: ours goes into the reset one", read,
+       Entered(read, mine), DefaultTopScoreTable(),
+       Entered(DefaultTopScoreTable(), mine)},
+      {"this game entered nothing: what the other saved stays", read, read,
+       Entered(read, theirs), Entered(read, theirs)},
+      {"a reset replaces whatever the file holds", std::nullopt,
+       DefaultTopScoreTable(), Entered(read, theirs), DefaultTopScoreTable()},
+      {"a first default table does not replace a file made meanwhile",
+       DefaultTopScoreTable(), DefaultTopScoreTable(), Entered(read, theirs),
+       Entered(read, theirs)},
+      {"the file was removed meanwhile: the table is written", read,
+       Entered(read, mine), std::nullopt, Entered(read, mine)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    flowtest::ScratchDir dir;
+    if (c.now) WriteBytes(kTopScoreFileName, FormatTopScoreFile(*c.now));
+    ASSERT_TRUE(SaveTopScoreFile(kTopScoreFileName, c.table,
+                                 c.loaded ? &*c.loaded : nullptr));
+    // Byte for byte the file's own form, and nothing else left behind.
+    EXPECT_EQ(ReadBytes(kTopScoreFileName), FormatTopScoreFile(c.written));
+    EXPECT_EQ(Listing(), std::vector<std::string>{kTopScoreFileName});
+  }
+}
+
+// A save that cannot have the lock (a game stopped in the middle of its
+// save) waits a little and then saves as if alone rather than hang; a lock
+// file left by a killed save holds no one up and goes with the next save.
+TEST(ScoreFileSave, AHeldLockDelaysASaveButNeverStopsIt) {
+  flowtest::ScratchDir dir;
+  const std::string lockName = std::string(kTopScoreFileName) + ".lock";
+  const TopScoreTable table = Table({{"Ann", 500, 5}});
+
+  int holder = open(lockName.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(SaveTopScoreFile(kTopScoreFileName, table, nullptr));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(kTopScoreLockWaitMs));
+  EXPECT_EQ(ReadBytes(kTopScoreFileName), FormatTopScoreFile(table));
+  // The lock file is its holder's: the save that went without leaves it.
+  EXPECT_EQ(Listing(), (std::vector<std::string>{kTopScoreFileName, lockName}));
+  close(holder);
+
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(
+      SaveTopScoreFile(kTopScoreFileName, DefaultTopScoreTable(), nullptr));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kTopScoreLockWaitMs));
+  EXPECT_EQ(ReadBytes(kTopScoreFileName),
+            FormatTopScoreFile(DefaultTopScoreTable()));
+  EXPECT_EQ(Listing(), std::vector<std::string>{kTopScoreFileName});
+}
+
+// Whatever is planted under the lock file's name (a link, a directory, a
+// pipe) is never followed or blocked on, and the save still goes through.
+TEST(ScoreFileSave, ANonFileUnderTheLockNameIsLeftAlone) {
+  const std::string lockName = std::string(kTopScoreFileName) + ".lock";
+  struct Case {
+    const char* intent;
+    void (*plant)(const std::string& name);
+  } cases[] = {
+      {"a link to a file elsewhere",
+       [](const std::string& name) {
+         WriteBytes("target", "keep");
+         std::filesystem::create_symlink("target", name);
+       }},
+      {"a directory",
+       [](const std::string& name) {
+         std::filesystem::create_directory(name);
+       }},
+      {"a pipe", [](const std::string& name) { mkfifo(name.c_str(), 0644); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    flowtest::ScratchDir dir;
+    c.plant(lockName);
+    EXPECT_TRUE(
+        SaveTopScoreFile(kTopScoreFileName, DefaultTopScoreTable(), nullptr));
+    EXPECT_EQ(ReadBytes(kTopScoreFileName),
+              FormatTopScoreFile(DefaultTopScoreTable()));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::symlink_status(lockName)));
+    if (std::filesystem::exists("target")) {
+      EXPECT_EQ(ReadBytes("target"), "keep");
+    }
+  }
+}
+
+// A save keeps the old file's permission bits (a private table stays
+// private), but never set-user-id, set-group-id or sticky.
+TEST(ScoreFileSave, PermissionBitsAreKeptButNeverSetIdOrSticky) {
+  struct Case {
+    mode_t old, saved;
+  } cases[] = {
+      {0600, 0600},  {0640, 0640},  {0604, 0604},  {0777, 0777},
+      {06777, 0777}, {04755, 0755}, {02640, 0640}, {01644, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.old);
+    flowtest::ScratchDir dir;
+    WriteBytes(kTopScoreFileName, "old");
+    ASSERT_EQ(chmod(kTopScoreFileName, c.old), 0);
+    ASSERT_TRUE(ReplaceFileSafely(kTopScoreFileName, "new"));
+    struct stat info;
+    ASSERT_EQ(stat(kTopScoreFileName, &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.saved);
+    EXPECT_EQ(ReadBytes(kTopScoreFileName), "new");
   }
 }
 

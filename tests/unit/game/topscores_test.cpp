@@ -1,14 +1,19 @@
 // The high-score table in play: loading and creating "traxel.scr", entering
 // the run's best score, the table screen with F1, hostile files and saves
 // that fail or are cut short.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -291,6 +296,129 @@ TEST_F(TopScoresTest, SavingNeverWritesThroughALink) {
   fs::remove(outside);
 }
 
+// ---- Games saving into one table at once ----
+
+struct Entry {
+  std::string name;
+  double score;
+  int level;
+};
+
+struct Saver {
+  std::string name;
+  double score;  // all different, so the kept entries do not hang on order
+  uint8_t level;
+};
+
+// Each saver is a game of its own (a process): it enters its best score into
+// the table it loads, as the game-over menu does, then all of them save at
+// the same moment.
+void SaveAllAtOnce(const std::vector<Saver>& savers) {
+  int ready[2], gate[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (const Saver& s : savers) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      close(gate[1]);
+      G.PlayerName = s.name;
+      G.HighScore = s.score;
+      G.HighScoreLevel = s.level;
+      RecordTopScore();
+      char c = 0;
+      if (write(ready[1], &c, 1) != 1) _exit(1);
+      while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      SaveTopScores();
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(ready[1]);
+  close(gate[0]);
+  char c;
+  for (std::size_t n = 0; n < savers.size(); ++n) {
+    ASSERT_EQ(read(ready[0], &c, 1), 1);  // every game has loaded the table
+  }
+  close(gate[1]);  // and now all save
+  close(ready[0]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+TEST_F(TopScoresTest, GamesSavingAtOnceLoseNoEntry) {
+  struct Case {
+    const char* intent;
+    int rounds, savers;
+    bool aboveAll;  // each round's scores above every score before it
+  } cases[] = {
+      {"seven games a round, every entry kept", 100, 7, true},
+      {"twelve games a round among the listed scores, the best seven kept", 30,
+       12, false},
+  };
+  std::mt19937 random(2024);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    fs::remove(kTopScoreFileName);
+    LoadTopScores();
+    int kept = 0, shouldKeep = 0, roundsWhole = 0;
+    double top = 0;
+    for (int r = 0; r < c.rounds; ++r) {
+      TopScoreTable before = ParseTopScoreFile(ReadFile(kTopScoreFileName));
+      std::vector<Saver> savers;
+      std::vector<Entry> all;  // what the entry rules choose from
+      for (int k = 1; k <= 7; ++k) {
+        all.push_back({std::string(before.Name[k].view()), before.Score[k],
+                       before.Level[k]});
+      }
+      for (int i = 0; i < c.savers; ++i) {
+        double score = c.aboveAll ? top + 1 + i : 0;
+        while (!c.aboveAll) {  // a fresh score, the range rising by round
+          score = 300.0 * r + 1 + static_cast<double>(random() % 2000);
+          bool fresh = true;
+          for (const Entry& e : all) fresh = fresh && e.score != score;
+          if (fresh) break;
+        }
+        std::string name = "R" + std::to_string(r) + "-" + std::to_string(i);
+        savers.push_back({name, score, static_cast<uint8_t>(1 + i % 40)});
+        all.push_back({name, score, 1 + i % 40});
+      }
+      top += c.savers;
+      SaveAllAtOnce(savers);
+      // Played one after another, the games would leave the seven best.
+      std::stable_sort(
+          all.begin(), all.end(),
+          [](const Entry& a, const Entry& b) { return a.score > b.score; });
+      TopScoreTable want;
+      const std::string round = "R" + std::to_string(r) + "-";
+      for (int k = 1; k <= 7; ++k) {
+        want.Name[k] = all[k - 1].name;
+        want.Score[k] = all[k - 1].score;
+        want.Level[k] = static_cast<uint8_t>(all[k - 1].level);
+        if (all[k - 1].name.rfind(round, 0) == 0) ++shouldKeep;
+      }
+      TopScoreTable got = ParseTopScoreFile(ReadFile(kTopScoreFileName));
+      for (int k = 1; k <= 7; ++k) {
+        if (got.Name[k].view().rfind(round, 0) == 0) ++kept;
+      }
+      bool whole = ReadFile(kTopScoreFileName) == FormatTopScoreFile(want);
+      roundsWhole += whole;
+      EXPECT_TRUE(whole) << "round " << r;
+    }
+    EXPECT_EQ(kept, shouldKeep);
+    EXPECT_EQ(roundsWhole, c.rounds);
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"traxel.scr"});
+    std::printf("  %s: %d rounds of %d savers, %d of %d new entries kept\n",
+                c.intent, c.rounds, c.savers, kept, shouldKeep);
+  }
+}
+
 // ---- Saves that fail ----
 
 // Lets the test process write files of at most `bytes` bytes; writes past
@@ -355,13 +483,25 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadFile(kTopScoreFileName), old);
   LoadTopScores();
   EXPECT_EQ(G.HsName[1].view(), "Ann");
-  // The half-written temporary file left by the killed save does not stand
-  // in the way of the next one, which clears it away; a temporary file of a
-  // game still running (this process) is left alone.
-  EXPECT_EQ(DirectoryListing().size(), 2u);
-  const std::string live = std::string(kTopScoreFileName) + ".tmp-" +
-                           std::to_string(getpid()) + "-77";
+  // The half-written temporary file and the lock file left by the killed
+  // save do not stand in the way of the next one, which clears them away.
+  // Whether a writer is
+  // alive is told by the lock it holds on its temporary file, not by the
+  // process id in the name: a file named for a live process (pid 1, as a
+  // writer in another process namespace would name it) but unlocked is
+  // stale; a locked one is being written and is left alone.
+  EXPECT_EQ(DirectoryListing(),
+            (std::vector<std::string>{kTopScoreFileName,
+                                      std::string(kTopScoreFileName) + ".lock",
+                                      std::string(kTopScoreFileName) + ".tmp-" +
+                                          std::to_string(child) + "-0"}));
+  const std::string prefix = std::string(kTopScoreFileName) + ".tmp-";
+  const std::string live = prefix + std::to_string(getpid()) + "-77";
+  const std::string foreign = prefix + "1-0";
   WriteFile(live, "half");
+  WriteFile(foreign, "half");
+  int writer = open(live.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
   G.HsName[1] = "Next";
   SaveTopScores();
   LoadTopScores();
@@ -369,6 +509,7 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(DirectoryListing(),
             (std::vector<std::string>{kTopScoreFileName, live}));
   EXPECT_EQ(ReadFile(live), "half");
+  close(writer);
 }
 
 TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {
