@@ -117,6 +117,9 @@ int RunHeadless(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: a signal that arrives while the options are read
+  // must end the program as it does later, with status 0.
+  PcInstallSignalHandlers();
   SdlOptions sdl;
   const char* script = nullptr;
   bool desktop = false;
@@ -151,7 +154,6 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  PcInstallSignalHandlers();
   std::string scriptPath = script ? script : "";
   if (desktop) {
     // A script named relative to where the program was started stays found.

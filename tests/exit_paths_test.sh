@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every way out of the program ends with status 0, promptly, with the
 # terminal as it was and the high-score file whole: title Escape, title item
-# 4, the farewell, the end of level 40, SIGTERM, SIGINT and SIGHUP headless;
+# 4, the farewell, the end of level 40, a file-size limit that fails every
+# save, SIGTERM, SIGINT and SIGHUP headless;
 # then under Xvfb with the real window: the window closed, SIGTERM, SIGINT,
 # Escape at the title, and the "Graphics error" path with no display at all.
 #
@@ -82,6 +83,42 @@ headless_path headless.farewell \
 headless_path headless.after_level_40 "$(level40)"$'\n'
 grep -q '^Level=40$' "$work/headless.after_level_40/ending.txt" 2>/dev/null ||
   fail headless.after_level_40 "the run never reached the end of level 40"
+
+# ---- A file-size limit below the table's size ----
+# Every save fails part-way (the table is over 200 bytes): the run still
+# ends with status 0, an old table stays as it was and nothing else is left;
+# with no table at all none is made (the default table cannot be written).
+fsize_path() {  # name, old table bytes or ""
+  local dir=$work/$1 why
+  mkdir -p "$dir"
+  printf 'wait 3000\nkey Down Down Enter\nwait 2000\nkey F1\nwait 2000\n' \
+    > "$dir/run.script"
+  printf 'key Esc\nwait 10000\nstate sentinel.txt\n' >> "$dir/run.script"
+  [ -n "$2" ] && printf '%s' "$2" > "$dir/traxel.scr"
+  (cd "$dir" && prlimit --fsize=100 timeout 60 "$traxel" --headless \
+     run.script > /dev/null 2> stderr)
+  local status=$?
+  local left
+  left=$(cd "$dir" && ls | grep -v '^run.script$\|^stderr$\|^traxel.scr$')
+  if [ "$status" -ne 0 ]; then
+    fail "$1" "exit status $status"
+  elif [ -e "$dir/sentinel.txt" ]; then
+    fail "$1" "the program did not end at the title's Escape"
+  elif [ -n "$2" ] && [ "$(cat "$dir/traxel.scr")" != "$2" ]; then
+    fail "$1" "the old table changed"
+  elif [ -z "$2" ] && [ -e "$dir/traxel.scr" ]; then
+    fail "$1" "a table was made"
+  elif [ -n "$left" ]; then
+    fail "$1" "left behind: $left"
+  else
+    pass "$1"
+  fi
+}
+if command -v prlimit > /dev/null; then
+  fsize_path headless.fsize_old_table \
+    "$(printf 'Old\r\n 1.0000000000E+03\r\n5\r')"
+  fsize_path headless.fsize_no_table ""
+fi
 
 # ---- Signals: a process that would run for a long while ----
 # The stty settings of a terminal before and after, around one signalled

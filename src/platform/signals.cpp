@@ -1,5 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP end the program as closing the window does: the
 // handler only notes the signal, the next platform call unwinds with status 0.
+// SIGXFSZ is ignored: a write past the file-size limit then fails like a full
+// disk, which every writer handles, instead of killing the program.
 #include <signal.h>
 
 #include "platform/platform.h"
@@ -22,6 +24,7 @@ void NoteSignal(int sig) {
 }  // namespace
 
 void PcInstallSignalHandlers() {
+  signal(SIGXFSZ, SIG_IGN);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction old {};
     // A signal the program was started with ignored (nohup, a background
