@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "options.h"
+#include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -25,25 +27,6 @@
 #endif
 
 namespace {
-
-const char kUsage[] =
-    "usage: traxel [--fullscreen] [--scale N] [--mute] [--desktop]\n"
-    "       traxel --headless SCRIPT\n"
-    "       traxel --help | --version\n";
-
-const char kHelp[] =
-    "TRAXEL - claim the red field, dodge the meanies.\n"
-    "\n"
-    "  --fullscreen     start in fullscreen (Alt-Enter toggles)\n"
-    "  --scale N        window of N x 640 x 480 pixels\n"
-    "  --mute           no sound\n"
-    "  --desktop        keep the high-score file in $XDG_DATA_HOME/traxel\n"
-    "                   (~/.local/share/traxel), as the desktop menu does\n"
-    "  --headless SCRIPT  run without a window, driven by SCRIPT\n"
-    "  --help           this text\n"
-    "  --version        the version\n"
-    "\n"
-    "F12 writes a screenshot traxel-YYYYMMDD-HHMMSS.png here.\n";
 
 // Started from the desktop menu there is no meaningful current directory:
 // the game runs in $XDG_DATA_HOME/traxel (by default ~/.local/share/traxel),
@@ -77,8 +60,20 @@ void EnterDataDirectory() {
 }
 
 int Usage() {
-  std::fputs(kUsage, stderr);
+  std::fputs(kUsageText, stderr);
   return 2;
+}
+
+// The settings file's values under the command line's. A damaged file is
+// passed over with its one line; the run goes on with the defaults.
+SdlOptions WindowOptions(const Options& options) {
+  const std::string path = PcConfigPath();
+  std::string warning;
+  const PcConfig config = PcReadConfig(path, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "traxel: %s\n", warning.c_str());
+  SdlOptions sdl = ResolveSdlOptions(options, config);
+  sdl.configPath = path;
+  return sdl;
 }
 
 // Runs the game until it ends; returns its exit status.
@@ -120,40 +115,24 @@ int main(int argc, char** argv) {
   // Before anything else: a signal that arrives while the options are read
   // must end the program as it does later, with status 0.
   PcInstallSignalHandlers();
-  SdlOptions sdl;
-  const char* script = nullptr;
-  bool desktop = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help") {
-      std::fputs(kUsage, stdout);
+  const Options options = ParseOptions(argc, argv);
+  switch (options.action) {
+    case Options::Action::kHelp:
+      std::fputs(kUsageText, stdout);
       std::fputs("\n", stdout);
-      std::fputs(kHelp, stdout);
+      std::fputs(kHelpText, stdout);
       return 0;
-    } else if (arg == "--version") {
+    case Options::Action::kVersion:
       std::printf("traxel %s\n", TRAXEL_VERSION);
       return 0;
-    } else if (arg == "--fullscreen") {
-      sdl.fullscreen = true;
-    } else if (arg == "--mute") {
-      sdl.mute = true;
-    } else if (arg == "--desktop") {
-      desktop = true;
-    } else if (arg == "--scale" && i + 1 < argc) {
-      char* end = nullptr;
-      long n = std::strtol(argv[++i], &end, 10);
-      if (*argv[i] == '\0' || *end != '\0' || n < 1 || n > 16) {
-        std::fprintf(stderr, "traxel: --scale takes a whole number 1..16\n");
-        return Usage();
-      }
-      sdl.scale = static_cast<int>(n);
-    } else if (arg == "--headless" && i + 1 < argc) {
-      script = argv[++i];
-    } else {
-      std::fprintf(stderr, "traxel: unknown option %s\n", arg.c_str());
+    case Options::Action::kError:
+      std::fprintf(stderr, "traxel: %s\n", options.error.c_str());
       return Usage();
-    }
+    case Options::Action::kRun:
+      break;
   }
+  const char* script = options.headless ? options.script.c_str() : nullptr;
+  const bool desktop = options.desktop;
   std::string scriptPath = script ? script : "";
   if (desktop) {
     // A script named relative to where the program was started stays found.
@@ -166,7 +145,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (script) return RunHeadless(scriptPath);
-    PcUseSdl(sdl);
+    PcUseSdl(WindowOptions(options));
     return RunGame();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "traxel: %s\n", e.what());

@@ -31,8 +31,10 @@ elif command -v groff > /dev/null &&
   fail manual "groff warns: $warnings"
 else
   # Every option the program knows is in the manual, and no other.
-  help=$("$root/usr/bin/traxel" --help | grep -oE '^  --[a-z]+' | tr -d ' ' | sort)
-  listed=$(grep -oE '^\.BI? \\-\\-[a-z]+' "$man" | sed 's/.*\\-\\-/--/' | sort)
+  # (names may hold hyphens: --no-focus-pause, written \-\-no\-focus\-pause)
+  help=$("$root/usr/bin/traxel" --help | grep -oE '^  --[a-z-]+' | tr -d ' ' | sort)
+  listed=$(grep -oE '^\.BI? \\-\\-[a-z]+(\\-[a-z]+)*' "$man" |
+    sed 's/^[^ ]* //; s/\\//g' | sort)
   if [ "$help" = "$listed" ]; then
     pass manual
   else

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/blanks.h"
+
 // ---- Key names ----
 namespace {
 
@@ -76,14 +78,6 @@ bool ParseKeyName(std::string_view name, PcKeystroke* key) {
 
 // ---- Helpers ----
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> Words(std::string_view s) {
   std::vector<std::string_view> words;
@@ -163,7 +157,7 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
     ++lineNo;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
 
-    std::string_view body = Trim(raw);
+    std::string_view body = TrimBlanks(raw);
     if (body.empty() || body.front() == '#') {
       if (end == text.size()) break;
       continue;

@@ -1,10 +1,25 @@
 // The SDL backend: the real window, keyboard, speaker and clocks.
 #pragma once
 
+#include <string>
+
 struct SdlOptions {
   bool fullscreen = false;
   int scale = 0;  // window of scale x 640 x 480; 0 picks one from the desktop
   bool mute = false;
+  int volume = 100;             // the speaker's level, 0..100 (--volume)
+  bool focusPause = true;       // losing focus pauses (--no-focus-pause: off)
+  bool rawScreenshots = false;  // F12 writes the bare 640 x 350 frame rather
+                                // than the 4:3 picture (--raw-screenshots)
+  // The window as the last run left it, from the settings file: its size
+  // when not full screen (0: from `scale`; a --scale option clears it) and
+  // its place on the desktop (when windowPlaced).
+  int windowWidth = 0, windowHeight = 0;
+  bool windowPlaced = false;
+  int windowX = 0, windowY = 0;
+  // Where the settings are written back when the game ends (PcWriteConfig);
+  // empty: nowhere.
+  std::string configPath;
 };
 
 // Selects the SDL backend and resets the machine. The window opens with
