@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/state.h"
 #include "display/graph.h"
 #include "hazards/hazards.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "playfield/playfield.h"
-#include "shell/state.h"
 
 namespace {
 

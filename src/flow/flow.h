@@ -20,3 +20,7 @@ void DrawSmileyFrame();
 
 // ---- Game-over menu (gameover.cpp) ----
 void GameOverMenu();
+
+// ---- Farewell (farewell.cpp) ----
+// The closing screen; waits for a key (left in the buffer), then exits.
+[[noreturn]] void FarewellScreen();

@@ -4,16 +4,15 @@
 #include <string>
 
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -24,14 +23,7 @@ void Say(int x, int y, int shadow, int colour, std::string_view s) {
 }
 
 void PlayGameOverTones() {
-  if (G.SoundOff != 0) return;
-  int hz = 280;
-  do {
-    Tone(hz);
-    ScaledWait(40);
-    Silence();
-    hz -= 60;
-  } while (hz > 60);
+  if (G.SoundOff == 0) ToneSweep(280, 60, -60, 40);  // 280 Hz down to 100
 }
 
 // Draws the menu with the arrow on "Bring 'em on for more!" and fades it in.

@@ -12,15 +12,14 @@
 #include <string>
 
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 // ---- Wipe and smiley frame ----
 
@@ -157,15 +156,7 @@ void ScheduleNextScreen() {
 
 [[noreturn]] void EndTheGame() {
   Say(180, 170, 2, 2, 2, "You have completed the game");
-  if (G.SoundOff == 0) {
-    int hz = 100;
-    do {
-      Tone(hz);
-      ScaledWait(60);
-      Silence();
-      hz += 60;
-    } while (hz < 700);
-  }
+  if (G.SoundOff == 0) ToneSweep(100, 700, 60, 60);  // 100 Hz up to 640
   Say(260, 210, 2, 9, 2, "Press any key");
   CyclePaletteUntilKey(9, 100, true);
   SetAllPalette(G.DefaultPalette);

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ void ShowTitlePlate() {
   PutImage(G.HitX, G.HitY, TitlePlateImage, kPutCopy);
 
   if (G.SoundOff == 0) {
-    int hz = 580;
-    do {
-      Tone(hz);
-      ScaledWait(40);
-      Silence();
-      hz -= 60;
-    } while (hz > 60);
+    ToneSweep(580, 60, -60, 40);  // 580 Hz down to 100
   } else {
     ScaledWait(400);
   }

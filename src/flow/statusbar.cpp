@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "display/draw.h"
+#include "core/state.h"
 #include "display/graph.h"
 #include "flow/flow.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 std::string FormatWhole(double value, int minWidth, int maxChars) {
   double whole = std::round(value);  // halves away from zero

@@ -2,14 +2,14 @@
 // the stopwatch, gives the whole-number factor every scaled wait uses.
 #include <cmath>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 

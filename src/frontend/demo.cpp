@@ -7,20 +7,18 @@
 //   ---- RunDemo ----
 #include <cstdint>
 #include <initializer_list>
-#include <new>
 #include <string_view>
 
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -59,8 +57,8 @@ void ColourBar(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void FreePointerArea() {
-  delete[] G.DemoSaveUnder;
-  G.DemoSaveUnder = nullptr;
+  G.DemoSaveUnder.clear();
+  G.DemoSaveUnder.shrink_to_fit();
 }
 
 struct Spot {
@@ -243,8 +241,8 @@ void ExplainMeanies() {
     DrawArrow(bx + 31, by - 18, 0, 1);
     DrawArrow(bx + 30, by - 20, 1, 1);
     ScaledWait(200);
-    if (G.DemoSaveUnder != nullptr) {
-      PutImage(bx - 5, by - 35, G.DemoSaveUnder, kPutCopy);
+    if (!G.DemoSaveUnder.empty()) {
+      PutImage(bx - 5, by - 35, G.DemoSaveUnder.data(), kPutCopy);
     }
     ScaledWait(200);
   } while (!KeyWaiting());
@@ -429,11 +427,8 @@ void DrawVerticalArrow(int x, int y, int colour, int up) {
 void SavePointerArea(int x, int y) {
   FreePointerArea();
   const unsigned size = ImageSize(x - 35, y - 15, x + 36, y + 17);
-  // Without the buffer the pointer still blinks but is not taken off
-  // between blinks.
-  G.DemoSaveUnder = new (std::nothrow) uint8_t[size];
-  if (G.DemoSaveUnder == nullptr) return;
-  GetImage(x - 35, y - 15, x + 36, y + 17, G.DemoSaveUnder);
+  G.DemoSaveUnder.resize(size);
+  GetImage(x - 35, y - 15, x + 36, y + 17, G.DemoSaveUnder.data());
 }
 
 void RunDemo() {

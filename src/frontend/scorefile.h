@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/state.h"
-#include "shell/text.h"
+#include "core/state.h"
+#include "core/text.h"
 
 // The file's fixed name, always in the current directory.
 inline constexpr const char* kTopScoreFileName = "traxel.scr";

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 // Every text of the form and the panel: 8 x 8 font, size 1, shadow 1.
 static void FormText(int x, int y, int colour, std::string_view text) {

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 // ---- The table and its file ----
 
@@ -119,13 +119,7 @@ void ShowTopScores() {
   PaletteFadeIn(5);
 
   // The title takes a new colour every 200 ms and the exit prompt blinks.
-  do {
-    ScaledWait(100);
-    SetPalette(5, Random(16));
-    SetPalette(3, 0);
-    ScaledWait(100);
-    SetPalette(3, 14);
-  } while (!KeyWaiting());
+  FlickerUntilKey(100, 5, 3, 14);
   SetAllPalette(G.DefaultPalette);
 
   G.LastKey = ReadKeyByte();

@@ -4,10 +4,11 @@
 // The bars are XOR-drawn in brown (6): green on red, light grey on blue, red
 // on the green of a bonus fill. They hit the player only on white, the
 // trail's colour on red.
-#include "display/draw.h"
+#include "core/state.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "hazards/hazards.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // All of it is 16-bit: the thresholds 5002 - 100 L and its kin, the clock,
 // and the unbounded position, which simply wraps if it ever runs that far.
 #include "assets/images.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "hazards/hazards.h"
-#include "shell/services.h"
-#include "shell/state.h"
 
 namespace {
 

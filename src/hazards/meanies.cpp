@@ -7,11 +7,12 @@
 // what must later be erased.
 #include <cstdlib>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "hazards/hazards.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -197,13 +198,7 @@ void CaptureArea() {
   PutPixel(seedX, seedY, 14);
   FloodFill(seedX, seedY, 1);
 
-  if (!G.SoundOff) {
-    for (int f = 120; f < 540; f += 60) {
-      Tone(f);
-      ScaledWait(40);
-      Silence();
-    }
-  }
+  if (!G.SoundOff) ToneSweep(120, 540, 60, 40);  // the chirp: 120..480 Hz
 
   // ---- Recount and the numbers of the status bar.
   G.PercentCleared = CountCleared();

@@ -6,14 +6,14 @@
 // XOR-drawn white, so it shows yellow on blue and light cyan on red; a trail
 // step draws its segment once more in light cyan, which leaves it white once
 // the marker has moved on (4 ^ 15 ^ 11 ^ 15 = 15).
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -159,4 +159,55 @@ void RedrawTrail(int colour) {
   for (int i = 2; i <= G.TrailCount && i <= kTrailCapacity; ++i) {
     Line(G.TrailX[i - 1], G.TrailY[i - 1], G.TrailX[i], G.TrailY[i]);
   }
+}
+
+// ---- Turning ----
+
+void AimMarker(Direction direction) {
+  struct Course {
+    int dx, dy, stopX, stopY;
+  };
+  Course course{};
+  bool reverse = false;
+  bool perpendicular = false;
+  switch (direction) {
+    case Direction::Up:
+      course = {0, -3, 0, 24};
+      reverse = G.MoveDY == 3;
+      perpendicular = G.MoveDX != 0;
+      break;
+    case Direction::Down:
+      course = {0, 3, 0, 330};
+      reverse = G.MoveDY == -3;
+      perpendicular = G.MoveDX != 0;
+      break;
+    case Direction::Right:
+      course = {4, 0, 616, 0};
+      reverse = G.MoveDX == -4;
+      perpendicular = G.MoveDY != 0;
+      break;
+    case Direction::Left:
+      course = {-4, 0, 24, 0};
+      reverse = G.MoveDX == 4;
+      perpendicular = G.MoveDY != 0;
+      break;
+  }
+  if (G.AheadColour == 4) {
+    // Cutting across red: turning back onto the trail costs a life (taken
+    // at the run's next step), and a real turn records a corner.
+    if (reverse) G.Zapped = 1;
+    if (perpendicular && G.TrailSteps > 1) {
+      G.GuardNext = static_cast<int16_t>(G.GuardNext + 5);
+      AddTrailCorner();
+    }
+  }
+  G.MoveDX = static_cast<int16_t>(course.dx);
+  G.MoveDY = static_cast<int16_t>(course.dy);
+  G.StopX = static_cast<int16_t>(course.stopX);
+  G.StopY = static_cast<int16_t>(course.stopY);
+}
+
+void TurnTo(Direction direction) {
+  AimMarker(direction);
+  RunMarker();
 }

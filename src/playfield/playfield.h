@@ -7,6 +7,12 @@ void SetUpPlayfield(int left, int top, int right, int bottom);
 void PlaceMines();
 
 // ---- Marker and trail (marker.cpp) ----
+enum class Direction { Up, Down, Right, Left };
+// A direction key during play: the turn, then the run.
+void TurnTo(Direction direction);
+// TurnTo without the run: the reversal and corner rules, then the new
+// step and stop coordinates.
+void AimMarker(Direction direction);
 void RunMarker();
 void ResetMarker();
 void AddTrailStart();

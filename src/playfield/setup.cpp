@@ -1,12 +1,12 @@
 // A fresh playfield: the blue screen, the red field, the bonus gauge of a
 // bonus round and the scattered mines, then the fade-in.
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 void SetUpPlayfield(int left, int top, int right, int bottom) {
   SetFillStyle(kSolidFill, 1);

@@ -3,27 +3,16 @@
 #include <string>
 
 #include "assets/images.h"
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
 #include "shell/shell.h"
-#include "shell/state.h"
-
-// ---- The per-step wait ----
-
-void StepWait() {
-  // SpeedFactor x (GameSpeed - MeanieSets) ms while GameSpeed is the larger.
-  // Otherwise (game speed 0, or 1 with two meanies) the formula gives zero
-  // or less; one unit, SpeedFactor ms, keeps the game throttled without
-  // stalling it.
-  const int units = G.GameSpeed > G.MeanieSets ? G.GameSpeed - G.MeanieSets : 1;
-  ScaledWait(units);
-}
+#include "widgets/widgets.h"
 
 // ---- Start and loop ----
 
@@ -219,55 +208,4 @@ void DispatchKey(uint8_t code, bool extended) {
     GameOverMenu();  // returns once a new game has been set up
     ResetMarker();
   }
-}
-
-// ---- Turning ----
-
-void AimMarker(Direction direction) {
-  struct Course {
-    int dx, dy, stopX, stopY;
-  };
-  Course course{};
-  bool reverse = false;
-  bool perpendicular = false;
-  switch (direction) {
-    case Direction::Up:
-      course = {0, -3, 0, 24};
-      reverse = G.MoveDY == 3;
-      perpendicular = G.MoveDX != 0;
-      break;
-    case Direction::Down:
-      course = {0, 3, 0, 330};
-      reverse = G.MoveDY == -3;
-      perpendicular = G.MoveDX != 0;
-      break;
-    case Direction::Right:
-      course = {4, 0, 616, 0};
-      reverse = G.MoveDX == -4;
-      perpendicular = G.MoveDY != 0;
-      break;
-    case Direction::Left:
-      course = {-4, 0, 24, 0};
-      reverse = G.MoveDX == 4;
-      perpendicular = G.MoveDY != 0;
-      break;
-  }
-  if (G.AheadColour == 4) {
-    // Cutting across red: turning back onto the trail costs a life (taken
-    // at the run's next step), and a real turn records a corner.
-    if (reverse) G.Zapped = 1;
-    if (perpendicular && G.TrailSteps > 1) {
-      G.GuardNext = static_cast<int16_t>(G.GuardNext + 5);
-      AddTrailCorner();
-    }
-  }
-  G.MoveDX = static_cast<int16_t>(course.dx);
-  G.MoveDY = static_cast<int16_t>(course.dy);
-  G.StopX = static_cast<int16_t>(course.stopX);
-  G.StopY = static_cast<int16_t>(course.stopY);
-}
-
-void TurnTo(Direction direction) {
-  AimMarker(direction);
-  RunMarker();
 }

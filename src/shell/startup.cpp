@@ -1,16 +1,16 @@
 // Start-up from the prompt into graphics with every field at its start
-// value, and the two ways the program ends: the farewell screen and exit.
+// value, into the title menu.
 #include <cstdio>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
 #include "platform/platform.h"
-#include "shell/services.h"
 #include "shell/shell.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 void StartUp() {
   // The support services first: the fader's tables, then the stopwatch's
@@ -30,36 +30,11 @@ void StartUp() {
   ClearViewPort();
   G.DefaultPalette = GetDefaultPalette();
   InitGameState();
+  // The timer's overhead is measured once more now that graphics run.
+  TimerCalibrate();
   PcSetStateWriter(WriteGameState);
 
   LoadTopScores();
   PaletteBlackout();  // the title screen is drawn unseen, then faded in
   TitleMenu();
-}
-
-void ExitProgram() {
-  PaletteFadeOut(50);
-  PlainWait(2000);
-  CloseGraph();
-  // Clearing the text screen has nothing to do here: the window is gone.
-  throw ProgramExit{0};
-}
-
-void FarewellScreen() {
-  // The caller has blacked the screen out; it is drawn unseen.
-  FillBackground();
-  DrawPanel(100, 50, 550, 150, 4);
-  SetFillStyle(kSolidFill, 0);
-  Bar(0, 335, 650, 350);
-  DrawShadowText(168, 86, 4, 2, kTriplexFont, 6, "T R A X E L");
-  DrawShadowText(230, 338, 1, 2, kScriptFont, 5, "Press Any Key To Exit");
-  PaletteFadeIn(5);
-  // The green texts flicker through random colours until a key is pressed;
-  // the key stays in the buffer.
-  do {
-    ScaledWait(50);
-    SetPalette(2, Random(16));
-    ScaledWait(50);
-  } while (!KeyWaiting());
-  ExitProgram();
 }

@@ -11,7 +11,6 @@
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "support/game_fixture.h"
 
 namespace {
 
@@ -24,8 +23,13 @@ int Retraces(uint64_t t0, uint64_t t1) {
                           t0 * kRetraceHz / 1'000'000);
 }
 
-class FaderTest : public GameTest {
+class FaderTest : public testing::Test {
  protected:
+  void SetUp() override {
+    PcUseHeadless();
+    InitFader();
+    ASSERT_EQ(InitGraph(), 0);
+  }
   // Runs `body` and returns the successive values that DAC byte `at` showed
   // (consecutive repeats folded), sampled every millisecond by a script.
   std::vector<int> Watch(int at, const std::function<void()>& body) {

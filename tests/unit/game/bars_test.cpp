@@ -3,10 +3,10 @@
 // white-pixel hit, the demo, and the erase.
 #include <gtest/gtest.h>
 
+#include "core/state.h"
 #include "flow_support.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;

@@ -6,10 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "core/state.h"
 #include "flow_support.h"
 #include "platform/platform.h"
 #include "playfield/playfield.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "core/state.h"
 #include "flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/platform.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;

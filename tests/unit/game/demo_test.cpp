@@ -1,16 +1,15 @@
 // The demo: its arrows and pointer buffer, the keys that answer its boxes,
-// the state it leaves behind, and the first game after it.
+// and the state it leaves behind.
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "core/state.h"
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
 #include "game/flow_support.h"
-#include "shell/shell.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -29,18 +28,6 @@ class DemoTest : public GameTest {
   void TearDown() override {
     TimerUseClock(nullptr);
     PcSetStateWriter(nullptr);
-  }
-
-  // A key 3 s apart for every box and blinking loop, the first once the
-  // calibration (6.4 s) and the first screen are done; a state snapshot
-  // after each key. The long wait at the end keeps the run going until the
-  // demo returns.
-  static std::string KeyAtEveryBox() {
-    std::string script = "wait 9000\n";
-    for (int i = 1; i <= 16; ++i) {
-      script += "key Space\nwait 3000\nstate s" + std::to_string(i) + ".txt\n";
-    }
-    return script + "wait 60000\n";
   }
 
   // The value of one field in a state snapshot, or "" when missing.
@@ -68,10 +55,6 @@ class DemoTest : public GameTest {
     G.Lives = 4;
     G.LivesText = "4";
   }
-
-  // A stopwatch clock four times too slow: a calibration timed on it comes
-  // out at factor 5, so it shows whether a calibration ran.
-  static uint64_t FastWaitClock() { return PcMicros() / 4; }
 };
 
 // ---- Arrows and the pointer buffer ----
@@ -106,12 +89,14 @@ TEST_F(DemoTest, PointerAreaKeepsTheScreenAroundTheTip) {
   for (int i = 0; i < 40; ++i) PutPixel(160 + 2 * i, 90 + i % 30, i % 16);
   const Screen before = flowtest::CopyScreen();
   SavePointerArea(200, 100);
-  ASSERT_NE(G.DemoSaveUnder, nullptr);
-  EXPECT_EQ(G.DemoSaveUnder[0] | G.DemoSaveUnder[1] << 8, 71) << "72 wide";
-  EXPECT_EQ(G.DemoSaveUnder[2] | G.DemoSaveUnder[3] << 8, 32) << "33 high";
+  ASSERT_FALSE(G.DemoSaveUnder.empty());
+  EXPECT_EQ(G.DemoSaveUnder.data()[0] | G.DemoSaveUnder.data()[1] << 8, 71)
+      << "72 wide";
+  EXPECT_EQ(G.DemoSaveUnder.data()[2] | G.DemoSaveUnder.data()[3] << 8, 32)
+      << "33 high";
   SetFillStyle(kSolidFill, 2);
   Bar(0, 0, 639, 349);
-  PutImage(165, 85, G.DemoSaveUnder, kPutCopy);
+  PutImage(165, 85, G.DemoSaveUnder.data(), kPutCopy);
   const Screen after = flowtest::CopyScreen();
   EXPECT_TRUE(flowtest::SameBox(before, after, 165, 85, 236, 117));
   EXPECT_EQ(At(after, 164, 85), 2);
@@ -165,8 +150,8 @@ TEST_F(DemoTest, DemoPutsTheGameStateBackAndKeepsTheMeasuredFactor) {
   G.Calibrated = 1;  // the demo calibrates all the same
   G.SoundOff = 1;
   PcSetStateWriter(WriteGameState);
-  TimerUseClock(&FastWaitClock);  // the demo measures factor 5
-  flowtest::LoadScript(KeyAtEveryBox());
+  TimerUseClock(&flowtest::QuarterSpeedClock);  // the demo measures factor 5
+  flowtest::LoadScript(flowtest::KeyAtEveryDemoBox());
   ASSERT_EQ(RunUntilIdle([] { RunDemo(); }), -1) << "the demo returned";
 
   EXPECT_EQ(G.CalibSeconds, 1) << "calibrated again";
@@ -181,8 +166,8 @@ TEST_F(DemoTest, DemoPutsTheGameStateBackAndKeepsTheMeasuredFactor) {
   EXPECT_EQ(G.History1Count, 0);
   EXPECT_EQ(G.History2Count, 0);
   EXPECT_EQ(G.MeanieColour, 0);
-  EXPECT_EQ(G.SaveUnder, nullptr) << "every box closed";
-  EXPECT_EQ(G.DemoSaveUnder, nullptr);
+  EXPECT_FALSE(MessageBoxHeld()) << "every box closed";
+  EXPECT_TRUE(G.DemoSaveUnder.empty());
   // Put back.
   EXPECT_EQ(G.Score, 1234);
   EXPECT_EQ(std::string(G.ScoreText), "1234");
@@ -222,32 +207,6 @@ TEST_F(DemoTest, DemoPutsTheGameStateBackAndKeepsTheMeasuredFactor) {
   uint8_t dac[768];
   PcGetDac(dac);
   EXPECT_EQ(std::count(dac, dac + 768, 0), 768);
-}
-
-// After the demo the game start does not calibrate: a calibration now
-// would measure on a clock that makes the factor 5.
-TEST_F(DemoTest, FirstGameAfterTheDemoUsesTheMeasuredFactor) {
-  flowtest::ScratchDir dir;  // for the script's snapshots
-  flowtest::LoadScript(KeyAtEveryBox());
-  ASSERT_EQ(RunUntilIdle([] { RunDemo(); }), -1);
-  ASSERT_EQ(G.SpeedFactor, 1);
-  ASSERT_EQ(G.Calibrated, 1);
-
-  // A fresh keyboard and script; the state record stays as the demo left it.
-  PcUseHeadless();
-  ASSERT_EQ(InitGraph(), 0);
-  TimerUseClock(&FastWaitClock);
-  for (const char* line : {"Ann", "5", "8", "N"}) {
-    PcHeadlessType(line);
-    PcHeadlessPushKey(13);
-  }
-  flowtest::LoadScript("wait 5000\n");
-  EXPECT_EQ(RunUntilIdle([] { StartGame(); }), 0);
-  EXPECT_EQ(std::string(G.PlayerName), "Ann") << "the sign-in ran";
-  EXPECT_EQ(G.SpeedFactor, 1);
-  EXPECT_EQ(G.Calibrated, 1);
-  EXPECT_EQ(G.CalibSeconds, 6) << "the demo's measurement stands";
-  EXPECT_EQ(G.CalibMilli, 400);
 }
 
 }  // namespace

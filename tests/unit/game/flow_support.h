@@ -108,6 +108,24 @@ inline std::vector<int> Tones() {
   return out;
 }
 
+// ---- The demo ----
+
+// A key 3 s apart for every box and blinking loop of the demo, the first
+// once the calibration (6.4 s) and the first screen are done; a state
+// snapshot after each key. The long wait at the end keeps the run going
+// until the demo returns.
+inline std::string KeyAtEveryDemoBox() {
+  std::string script = "wait 9000\n";
+  for (int i = 1; i <= 16; ++i) {
+    script += "key Space\nwait 3000\nstate s" + std::to_string(i) + ".txt\n";
+  }
+  return script + "wait 60000\n";
+}
+
+// A stopwatch clock four times too slow: a calibration timed on it comes
+// out at factor 5, so it shows whether a calibration ran.
+inline uint64_t QuarterSpeedClock() { return PcMicros() / 4; }
+
 // Runs the test body in a fresh directory, for the high-score file.
 class ScratchDir {
  public:

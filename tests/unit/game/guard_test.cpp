@@ -5,12 +5,11 @@
 
 #include <vector>
 
+#include "core/services.h"
+#include "core/state.h"
 #include "flow_support.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;

@@ -1,16 +1,17 @@
 // The marker's movement step and the trail store: run lengths, the first
 // trail step, the dip that does not capture, the XOR look of the trail,
-// mine hits, and a zig-zag cut longer than the old 15-point store.
+// mine hits, a zig-zag cut longer than the old 15-point store, and the
+// reversal and corner rules of a turn while cutting.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
+#include "core/services.h"
+#include "core/state.h"
 #include "flow_support.h"
 #include "playfield/playfield.h"
-#include "shell/services.h"
-#include "shell/shell.h"
-#include "shell/state.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -246,5 +247,75 @@ TEST_F(MarkerTest, ZigZagCutKeepsEveryCornerInOrder) {
   EXPECT_GT(G.PercentCleared, 0);
   EXPECT_EQ(Pixel(G.PlayerX, G.PlayerY), 14);  // marker on the new boundary
 }
+
+// ---- Reversal and corner rules ----
+
+struct TurnCase {
+  const char* intent;
+  int moveDX, moveDY;  // the current step
+  int ahead;           // AheadColour: 4 while cutting
+  int trailSteps;
+  Direction to;
+  bool zapped;
+  bool corner;  // a trail point stored and GuardNext moved on by 5
+};
+
+class TurnTable : public GameTest,
+                  public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnTable, ZapsAndCorners) {
+  const TurnCase& c = GetParam();
+  G.MoveDX = c.moveDX;
+  G.MoveDY = c.moveDY;
+  G.AheadColour = c.ahead;
+  G.TrailSteps = c.trailSteps;
+  G.TrailCount = 1;
+  G.PlayerX = 200;
+  G.PlayerY = 150;
+  G.GuardNext = 12;
+  AimMarker(c.to);
+  EXPECT_EQ(G.Zapped, c.zapped ? 1 : 0) << c.intent;
+  EXPECT_EQ(G.TrailCount, c.corner ? 2 : 1) << c.intent;
+  EXPECT_EQ(G.GuardNext, c.corner ? 17 : 12) << c.intent;
+  if (c.corner) {
+    EXPECT_EQ(G.TrailX[2], 200);
+    EXPECT_EQ(G.TrailY[2], 150);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, TurnTable,
+    testing::Values(
+        TurnCase{"first key while cutting: up", 0, 0, 4, 5, Direction::Up,
+                 false, false},
+        TurnCase{"first key while cutting: down", 0, 0, 4, 5, Direction::Down,
+                 false, false},
+        TurnCase{"first key while cutting: right", 0, 0, 4, 5, Direction::Right,
+                 false, false},
+        TurnCase{"first key while cutting: left", 0, 0, 4, 5, Direction::Left,
+                 false, false},
+        TurnCase{"reverse right to left", 4, 0, 4, 5, Direction::Left, true,
+                 false},
+        TurnCase{"reverse left to right", -4, 0, 4, 5, Direction::Right, true,
+                 false},
+        TurnCase{"reverse up to down", 0, -3, 4, 5, Direction::Down, true,
+                 false},
+        TurnCase{"reverse down to up", 0, 3, 4, 5, Direction::Up, true, false},
+        TurnCase{"corner right to up", 4, 0, 4, 2, Direction::Up, false, true},
+        TurnCase{"corner up to left", 0, -3, 4, 9, Direction::Left, false,
+                 true},
+        TurnCase{"corner down to right", 0, 3, 4, 9, Direction::Right, false,
+                 true},
+        TurnCase{"corner left to down", -4, 0, 4, 9, Direction::Down, false,
+                 true},
+        TurnCase{"turn after one red step stores no corner", 4, 0, 4, 1,
+                 Direction::Up, false, false},
+        TurnCase{"same direction again records nothing", 4, 0, 4, 9,
+                 Direction::Right, false, false},
+        TurnCase{"reversal on claimed ground is free", 4, 0, 1, 9,
+                 Direction::Left, false, false},
+        TurnCase{"turn on claimed ground is free", 4, 0, 0, 9, Direction::Up,
+                 false, false}),
+    NameByIntent());
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <set>
 
+#include "core/state.h"
 #include "flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/platform.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "assets/images.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "flow_support.h"
 #include "playfield/playfield.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "display/draw.h"
 #include "frontend/frontend.h"
 #include "game/flow_support.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 namespace {
 

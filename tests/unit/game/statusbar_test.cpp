@@ -6,12 +6,12 @@
 #include <functional>
 #include <vector>
 
-#include "display/draw.h"
+#include "core/state.h"
 #include "flow/flow.h"
 #include "flow_support.h"
 #include "playfield/playfield.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 using flowtest::CopyScreen;
 using flowtest::Count;

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "display/draw.h"
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
 #include "game/flow_support.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 namespace fs = std::filesystem;
 

@@ -4,20 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
 
 class GameTest : public testing::Test {
  protected:
   void SetUp() override {
     PcUseHeadless();
-    // A run that ended while a box was open still holds its save buffers;
-    // give them back before the record is reset.
-    delete[] G.SaveUnder;
-    delete[] G.DemoSaveUnder;
+    // A run that ended while a box was open still holds its save buffer.
+    ResetMessageBox();
     G = GameState{};
     InitFader();
     ASSERT_EQ(InitGraph(), 0);

@@ -1,6 +1,6 @@
 // The game-state record: the values the program is loaded with, what
 // InitGameState sets (and leaves alone), and the `state` dump.
-#include "shell/state.h"
+#include "core/state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "core/services.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/services.h"
-#include "shell/shell.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -216,35 +215,7 @@ TEST_F(StateTest, HeadlessStateCommandWritesTheDump) {
   PcSetStateWriter(nullptr);
 }
 
-// ---- Start-up and the ends of the program ----
-
-TEST_F(StateTest, NoDisplayPrintsGraphicsErrorAndTouchesNoFile) {
-  flowtest::ScratchDir dir;
-  PcHeadlessFailDisplay(true);
-  G.Level = 9;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Graphics error\n");
-  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
-  EXPECT_EQ(G.Level, 9) << "the state was never initialised";
-}
-
-TEST_F(StateTest, StartUpReachesTheTitleMenuWithEveryFieldSet) {
-  flowtest::ScratchDir dir;
-  G.Level = 9;
-  G.MenuItemY[1] = 1;
-  PcSetStateWriter(nullptr);
-  // The title screen flickers until a key comes; the script ends the run.
-  std::string error;
-  ASSERT_TRUE(PcHeadlessLoadScript("wait 500\n", &error)) << error;
-  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), 0);
-  EXPECT_EQ(G.Level, 1);
-  EXPECT_EQ(G.DefaultPalette.colors[6], 20);
-  EXPECT_TRUE(std::filesystem::exists("traxel.scr")) << "scores loaded";
-  EXPECT_EQ(G.MenuItemY[1], 213);
-  EXPECT_TRUE(PcWriteStateFile("state.txt")) << "the state writer is set";
-  PcSetStateWriter(nullptr);
-}
+// ---- The program's end ----
 
 TEST_F(StateTest, ExitProgramFadesPausesAndEndsWithStatus0) {
   PaletteBlackout();
@@ -258,22 +229,6 @@ TEST_F(StateTest, ExitProgramFadesPausesAndEndsWithStatus0) {
   uint8_t dac[768];
   PcGetDac(dac);
   EXPECT_EQ(dac[63 * 3], 1) << "63 sinks to 1";
-}
-
-TEST_F(StateTest, FarewellScreenWaitsForAKeyAndLeavesIt) {
-  G.SpeedFactor = 1;
-  PaletteBlackout();
-  PcHeadlessPushKey('q');
-  EXPECT_EQ(RunUntilIdle([] { FarewellScreen(); }), 0);
-  EXPECT_TRUE(KeyWaiting()) << "the key is left in the buffer";
-  EXPECT_EQ(Pixel(105, 55), 4) << "the red panel";
-  EXPECT_EQ(Pixel(10, 340), 0) << "the black strip along the bottom";
-  EXPECT_EQ(Pixel(1, 0), 1) << "the patterned background";
-  EXPECT_EQ(Pixel(0, 0), 0);
-  int green = 0;
-  for (int y = 338; y < 346; ++y)
-    for (int x = 230; x < 400; ++x) green += Pixel(x, y) == 2;
-  EXPECT_GT(green, 50) << "Press Any Key To Exit";
 }
 
 }  // namespace

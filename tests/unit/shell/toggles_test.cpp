@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "display/draw.h"
+#include "core/services.h"
+#include "core/state.h"
 #include "display/graph.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/services.h"
 #include "shell/shell.h"
-#include "shell/state.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -203,9 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                160,
                                {{280, 149, "1 MEANIE ACTIVE"}},
                                1000}),
-    [](const testing::TestParamInfo<ToggleCase>& info) {
-      return "Case" + std::to_string(info.index);
-    });
+    NameByIntent());
 
 TEST_F(GameTest, AltSTwiceShowsOffThenOn) {
   std::vector<std::string> seen;

@@ -1,17 +1,18 @@
-// In-game key dispatch: the direction codes, the reversal and corner rules
-// while cutting, the test keys of one player name, Escape, and the step wait.
+// In-game key dispatch: the direction codes, the test keys of one player
+// name, Escape, and the loop that reads them.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/services.h"
+#include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "shell/services.h"
 #include "shell/shell.h"
-#include "shell/state.h"
+#include "support/case_name.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -79,81 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectionCase{"lower-case h is no direction", 'h', false, 99, 0, 0, 0},
         DirectionCase{"F1 is ignored", 59, true, 99, 0, 0, 0},
         DirectionCase{"a letter is ignored", 'A', false, 99, 0, 0, 0}),
-    [](const testing::TestParamInfo<DirectionCase>& info) {
-      return "Case" + std::to_string(info.index);
-    });
-
-// ---- Reversal and corner rules ----
-
-struct TurnCase {
-  const char* intent;
-  int moveDX, moveDY;  // the current step
-  int ahead;           // AheadColour: 4 while cutting
-  int trailSteps;
-  Direction to;
-  bool zapped;
-  bool corner;  // a trail point stored and GuardNext moved on by 5
-};
-
-class TurnTable : public KeysTest,
-                  public testing::WithParamInterface<TurnCase> {};
-
-TEST_P(TurnTable, ZapsAndCorners) {
-  const TurnCase& c = GetParam();
-  G.MoveDX = c.moveDX;
-  G.MoveDY = c.moveDY;
-  G.AheadColour = c.ahead;
-  G.TrailSteps = c.trailSteps;
-  G.TrailCount = 1;
-  G.PlayerX = 200;
-  G.PlayerY = 150;
-  G.GuardNext = 12;
-  AimMarker(c.to);
-  EXPECT_EQ(G.Zapped, c.zapped ? 1 : 0) << c.intent;
-  EXPECT_EQ(G.TrailCount, c.corner ? 2 : 1) << c.intent;
-  EXPECT_EQ(G.GuardNext, c.corner ? 17 : 12) << c.intent;
-  if (c.corner) {
-    EXPECT_EQ(G.TrailX[2], 200);
-    EXPECT_EQ(G.TrailY[2], 150);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rules, TurnTable,
-    testing::Values(
-        TurnCase{"first key while cutting: up", 0, 0, 4, 5, Direction::Up,
-                 false, false},
-        TurnCase{"first key while cutting: down", 0, 0, 4, 5, Direction::Down,
-                 false, false},
-        TurnCase{"first key while cutting: right", 0, 0, 4, 5, Direction::Right,
-                 false, false},
-        TurnCase{"first key while cutting: left", 0, 0, 4, 5, Direction::Left,
-                 false, false},
-        TurnCase{"reverse right to left", 4, 0, 4, 5, Direction::Left, true,
-                 false},
-        TurnCase{"reverse left to right", -4, 0, 4, 5, Direction::Right, true,
-                 false},
-        TurnCase{"reverse up to down", 0, -3, 4, 5, Direction::Down, true,
-                 false},
-        TurnCase{"reverse down to up", 0, 3, 4, 5, Direction::Up, true, false},
-        TurnCase{"corner right to up", 4, 0, 4, 2, Direction::Up, false, true},
-        TurnCase{"corner up to left", 0, -3, 4, 9, Direction::Left, false,
-                 true},
-        TurnCase{"corner down to right", 0, 3, 4, 9, Direction::Right, false,
-                 true},
-        TurnCase{"corner left to down", -4, 0, 4, 9, Direction::Down, false,
-                 true},
-        TurnCase{"turn after one red step stores no corner", 4, 0, 4, 1,
-                 Direction::Up, false, false},
-        TurnCase{"same direction again records nothing", 4, 0, 4, 9,
-                 Direction::Right, false, false},
-        TurnCase{"reversal on claimed ground is free", 4, 0, 1, 9,
-                 Direction::Left, false, false},
-        TurnCase{"turn on claimed ground is free", 4, 0, 0, 9, Direction::Up,
-                 false, false}),
-    [](const testing::TestParamInfo<TurnCase>& info) {
-      return "Case" + std::to_string(info.index);
-    });
+    NameByIntent());
 
 // ---- Test keys ----
 
@@ -194,9 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         TestKeyCase{"a trailing blank counts", "qv ", 131, true, false},
         TestKeyCase{"other names", "Anna", 130, true, false},
         TestKeyCase{"byte 131 typed, not extended", "qv", 131, false, false}),
-    [](const testing::TestParamInfo<TestKeyCase>& info) {
-      return "Case" + std::to_string(info.index);
-    });
+    NameByIntent());
 
 TEST_F(KeysTest, NextLevelKeyWrapsAndRedrawsTheLevel) {
   G.PlayerName = "qv";
@@ -265,31 +190,6 @@ TEST_F(KeysTest, EscapeThenANewGameResetsTheMarker) {
   EXPECT_EQ(G.PlayerX, 320);
   EXPECT_EQ(G.PlayerY, 330);
   EXPECT_EQ(G.MoveDX, 0);
-}
-
-// ---- The per-step wait ----
-
-TEST_F(KeysTest, StepWaitInUnitsOfTheSpeedFactor) {
-  struct {
-    const char* intent;
-    int factor, speed, meanies, ms;
-  } cases[] = {
-      {"the formula", 1, 10, 1, 9},
-      {"a second meanie shortens it", 3, 10, 2, 24},
-      {"no meanies lengthen it", 2, 5, 0, 10},
-      {"speed 0: one unit", 2, 0, 1, 2},
-      {"speed equal to the meanies: one unit", 2, 1, 1, 2},
-      {"speed below the meanies: one unit", 5, 1, 2, 5},
-      {"factor 0 waits nothing", 0, 10, 1, 0},
-  };
-  for (const auto& c : cases) {
-    G.SpeedFactor = c.factor;
-    G.GameSpeed = c.speed;
-    G.MeanieSets = c.meanies;
-    const uint64_t t0 = PcMicros();
-    StepWait();
-    EXPECT_EQ(PcMicros() - t0, c.ms * 1000u) << c.intent;
-  }
 }
 
 // ---- The loop itself ----

@@ -1,12 +1,22 @@
 // Shadowed text, the raised panel, the patterned background and the message
 // boxes that save and restore the screen under them.
-#include "display/draw.h"
-
+#include <cstdint>
+#include <memory>
 #include <new>
 
 #include "assets/images.h"
 #include "display/graph.h"
-#include "shell/state.h"
+#include "widgets/widgets.h"
+
+namespace {
+
+// The screen under the open message box, and the size the last box asked
+// for. Taken with new (std::nothrow) so that a refused buffer skips the box
+// instead of ending the program.
+std::unique_ptr<uint8_t[]> SaveUnder;
+unsigned SaveSize = 0;
+
+}  // namespace
 
 void DrawShadowText(int x, int y, int shadow, int colour, int font, int size,
                     std::string_view text) {
@@ -57,22 +67,29 @@ void FillBackground() {
 void OpenMessageBox(int x1, int y1, int x2, int y2, int colour) {
   // One box at a time: a buffer still held from an unclosed box is given
   // back rather than lost.
-  delete[] G.SaveUnder;
-  G.SaveUnder = nullptr;
-  G.SaveSize = ImageSize(x1 - 5, y1 - 5, x2 + 5, y2 + 5);
-  G.SaveUnder = new (std::nothrow) uint8_t[G.SaveSize];
-  if (G.SaveUnder == nullptr) {
+  SaveUnder.reset();
+  SaveSize = ImageSize(x1 - 5, y1 - 5, x2 + 5, y2 + 5);
+  SaveUnder.reset(new (std::nothrow) uint8_t[SaveSize]);
+  if (SaveUnder == nullptr) {
     // No memory for the save-under: the box is skipped so that nothing is
     // left on the screen that could not be taken away again.
     return;
   }
-  GetImage(x1 - 5, y1 - 5, x2 + 5, y2 + 5, G.SaveUnder);
+  GetImage(x1 - 5, y1 - 5, x2 + 5, y2 + 5, SaveUnder.get());
   DrawPanel(x1, y1, x2, y2, colour);
 }
 
 void CloseMessageBox(int x1, int y1) {
-  if (G.SaveUnder == nullptr) return;
-  PutImage(x1 - 5, y1 - 5, G.SaveUnder, kPutCopy);
-  delete[] G.SaveUnder;
-  G.SaveUnder = nullptr;
+  if (SaveUnder == nullptr) return;
+  PutImage(x1 - 5, y1 - 5, SaveUnder.get(), kPutCopy);
+  SaveUnder.reset();
+}
+
+bool MessageBoxHeld() { return SaveUnder != nullptr; }
+
+unsigned MessageBoxSaveSize() { return SaveSize; }
+
+void ResetMessageBox() {
+  SaveUnder.reset();
+  SaveSize = 0;
 }

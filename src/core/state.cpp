@@ -14,62 +14,61 @@
 // - the palette record as `DefaultPalette.size` and
 //   `DefaultPalette.colors[0..15]` (numbered from 0, as the library does);
 // - the save-under buffers as 1 when a buffer is held, 0 when not.
-#include "shell/state.h"
+#include "core/state.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "frontend/timer.h"
-#include "shell/services.h"
+#include "core/services.h"
+#include "widgets/widgets.h"
 
 GameState G;
 
 // ---- Start values ----
 
 void InitGameState() {
-  G.History1Count = 0;
-  G.History2Count = 0;
-  G.MeanieColour = 0;
-  G.TrailSteps = 0;
-  G.TrailCount = 0;
-  G.Zapped = 0;
+  // The record as the program is loaded: the start values, kept once, in the
+  // record's own initialisers.
+  static const GameState kLoaded{};
+  G.History1Count = kLoaded.History1Count;
+  G.History2Count = kLoaded.History2Count;
+  G.MeanieColour = kLoaded.MeanieColour;
+  G.TrailSteps = kLoaded.TrailSteps;
+  G.TrailCount = kLoaded.TrailCount;
+  G.Zapped = kLoaded.Zapped;
+  // The tail follows the head wherever the head stands now.
   G.PrevX = static_cast<int16_t>(G.PlayerX - 4);
   G.PrevY = G.PlayerY;
-  G.Level = 1;
-  G.HighScoreLevel = 1;
-  G.HighScore = 0;
-  G.LevelBaseScore = 0;
-  G.PercentCleared = 0;
-  G.GuardCount = 0;
-  G.GuardNext = 5;
-  G.SpeedFactor = 1;
-  G.MeanieSets = 1;
-  G.ZappedByMine = 0;
-  G.HitX = 0;
-  G.HitY = 0;
-  G.HighScoreCount = 7;
-  G.ChaserDY = 0;
-  G.ChaserDX = 0;
-  G.FieldLeft = 40;
-  G.FieldRight = 604;
-  G.FieldTop = 33;
-  G.FieldBottom = 321;
-  G.BonusRound = 0;
-  G.DemoMode = 0;
-  G.Calibrated = 0;
-  G.MinefieldOn = 0;
-  G.MinefieldChosen = 0;
-  G.OptionsFromGame = 0;
-  G.SoundOff = 0;
+  G.Level = kLoaded.Level;
+  G.HighScoreLevel = kLoaded.HighScoreLevel;
+  G.HighScore = kLoaded.HighScore;
+  G.LevelBaseScore = kLoaded.LevelBaseScore;
+  G.PercentCleared = kLoaded.PercentCleared;
+  G.GuardCount = kLoaded.GuardCount;
+  G.GuardNext = kLoaded.GuardNext;
+  G.SpeedFactor = kLoaded.SpeedFactor;
+  G.MeanieSets = kLoaded.MeanieSets;
+  G.ZappedByMine = kLoaded.ZappedByMine;
+  G.HitX = kLoaded.HitX;
+  G.HitY = kLoaded.HitY;
+  G.HighScoreCount = kLoaded.HighScoreCount;
+  G.ChaserDY = kLoaded.ChaserDY;
+  G.ChaserDX = kLoaded.ChaserDX;
+  G.FieldLeft = kLoaded.FieldLeft;
+  G.FieldRight = kLoaded.FieldRight;
+  G.FieldTop = kLoaded.FieldTop;
+  G.FieldBottom = kLoaded.FieldBottom;
+  G.BonusRound = kLoaded.BonusRound;
+  G.DemoMode = kLoaded.DemoMode;
+  G.Calibrated = kLoaded.Calibrated;
+  G.MinefieldOn = kLoaded.MinefieldOn;
+  G.MinefieldChosen = kLoaded.MinefieldChosen;
+  G.OptionsFromGame = kLoaded.OptionsFromGame;
+  G.SoundOff = kLoaded.SoundOff;
   Reseed();
-  G.MenuItemY[1] = 213;
-  G.MenuItemY[2] = 233;
-  G.MenuItemY[3] = 253;
-  G.MenuItemY[4] = 273;
-  // The timer's overhead is measured once more now that graphics run.
-  TimerCalibrate();
+  G.MenuItemY = kLoaded.MenuItemY;
 }
 
 // ---- The dump ----
@@ -227,9 +226,9 @@ void WriteGameState(std::ostream& out) {
   Put(out, "DemoHit", G.DemoHit);
   Put(out, "DefaultPalette.size", G.DefaultPalette.size);
   PutArray(out, "DefaultPalette.colors", G.DefaultPalette.colors, 0, 15);
-  Put(out, "SaveUnder", G.SaveUnder != nullptr);
-  Put(out, "SaveSize", G.SaveSize);
-  Put(out, "DemoSaveUnder", G.DemoSaveUnder != nullptr);
+  Put(out, "SaveUnder", MessageBoxHeld());
+  Put(out, "SaveSize", MessageBoxSaveSize());
+  Put(out, "DemoSaveUnder", !G.DemoSaveUnder.empty());
 
   // High-score table.
   for (int i = 1; i <= kHighScoreEntries; ++i) {

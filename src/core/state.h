@@ -8,9 +8,10 @@
 
 #include <cstdint>
 #include <ostream>
+#include <vector>
 
+#include "core/text.h"
 #include "display/graph.h"
-#include "shell/text.h"
 
 // The trail store: the start point, every corner, and the end points a
 // capture (one) or a lost life (two) appends. Sized beyond the number of
@@ -111,14 +112,14 @@ struct GameState {
   int16_t MenuChoice = 0;  // selected item 1..4 of the menu on the screen
   int16_t ArrowX = 0;      // x of the arrow tip: 185 title, 205 game over
   OneBased<int16_t, 4> MenuItemY{0, 213, 233, 253, 273};  // arrow tip y
-  uint8_t LastKey = 0;               // last key code: character or scan code
-  BoundedText<20> MessageText{};     // variable part of an in-game message
-  uint8_t DemoMode = 0;              // flag: the demo is running
-  uint8_t DemoHit = 0;               // flag: the demo's marker has been hit
-  PaletteRecord DefaultPalette{};    // restored after every palette effect
-  uint8_t* SaveUnder = nullptr;      // screen area under the message box
-  unsigned SaveSize = 0;             // its size, bytes
-  uint8_t* DemoSaveUnder = nullptr;  // the demo's second save-under buffer
+  uint8_t LastKey = 0;             // last key code: character or scan code
+  BoundedText<20> MessageText{};   // variable part of an in-game message
+  uint8_t DemoMode = 0;            // flag: the demo is running
+  uint8_t DemoHit = 0;             // flag: the demo's marker has been hit
+  PaletteRecord DefaultPalette{};  // restored after every palette effect
+  // The message box's save-under buffer belongs to the widgets (the dump
+  // asks them for it); the demo keeps its pointer's own here.
+  std::vector<uint8_t> DemoSaveUnder{};  // picture buffer; empty: none held
 
   // ---- High-score table ----
   OneBased<BoundedText<15>, kHighScoreEntries> HsName{};
@@ -127,10 +128,13 @@ struct GameState {
   uint8_t HighScoreCount = 7;  // entries shown and reset
 };
 
-// The one record. Its initialisers are the values the program is loaded with.
+// The one record. Its initialisers are the values the program is loaded
+// with, and the only place those values are written down.
 extern GameState G;
 
-// Gives the fields their start values, in the game's order.
+// Gives the fields it resets their load-time values again (the head of the
+// marker, the chaser, the lives and the status texts keep theirs), and
+// reseeds the random numbers from the time of day.
 void InitGameState();
 
 // Writes every field as `Name=value` lines (arrays as `Name[i]=value`,

@@ -1,7 +1,5 @@
 // The drawing helpers: the pixel probe against GetPixel, shadowed text, the
 // raised panel's bevel, the patterned background and the message boxes.
-#include "display/draw.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,10 +9,12 @@
 #include <vector>
 
 #include "assets/images.h"
+#include "core/state.h"
 #include "display/graph.h"
+#include "display/probe.h"
 #include "platform/platform.h"
-#include "shell/state.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 // ---- A nothrow allocation that can be made to fail ----
 // Message boxes take their buffer with new (std::nothrow); this test binary
@@ -238,10 +238,11 @@ TEST_F(DrawTest, MessageBoxPutsTheScreenBackExactly) {
     OpenMessageBox(b.x1, b.y1, b.x2, b.y2, 1);
     EXPECT_EQ(GetPixel(b.x1 + 2, b.y1 + 2), 1);
     EXPECT_EQ(GetPixel(b.x1 - 5, b.y1 - 4), 0) << "bevel outline";
-    EXPECT_NE(G.SaveUnder, nullptr);
-    EXPECT_EQ(G.SaveSize, ImageSize(b.x1 - 5, b.y1 - 5, b.x2 + 5, b.y2 + 5));
+    EXPECT_TRUE(MessageBoxHeld());
+    EXPECT_EQ(MessageBoxSaveSize(),
+              ImageSize(b.x1 - 5, b.y1 - 5, b.x2 + 5, b.y2 + 5));
     CloseMessageBox(b.x1, b.y1);
-    EXPECT_EQ(G.SaveUnder, nullptr) << "given back at once";
+    EXPECT_FALSE(MessageBoxHeld()) << "given back at once";
     EXPECT_TRUE(CopyScreen() == before) << b.x1 << "," << b.y1;
   }
 }
@@ -252,7 +253,7 @@ TEST_F(DrawTest, MessageBoxWithoutMemoryIsSkipped) {
   failNextNothrowArray = true;
   OpenMessageBox(270, 145, 380, 160, 1);
   EXPECT_FALSE(failNextNothrowArray) << "the box asked for its buffer";
-  EXPECT_EQ(G.SaveUnder, nullptr);
+  EXPECT_FALSE(MessageBoxHeld());
   EXPECT_TRUE(CopyScreen() == before) << "nothing drawn";
   CloseMessageBox(270, 145);
   EXPECT_TRUE(CopyScreen() == before) << "and nothing put back";
