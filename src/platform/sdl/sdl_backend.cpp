@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
 #include <unistd.h>
@@ -139,7 +140,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void Pump();
   void HandleKey(const SDL_KeyboardEvent& e);
   void HandleEvent(const SDL_Event& e);
-  bool EventsWaiting();
+  bool EventsQueued();
   void Relayout();
   bool UseSurface();
   bool CreateTextures();
@@ -176,14 +177,17 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerSynth> synth_;
   uint64_t lastToneReal_ = 0;  // real time the last tone change plays
+  bool noSound_ = false;       // no device could be opened
 };
 
 // Sleeps on the window system's connection, so the process wakes when it
 // has something to say and at `until`, and at no other time.
 void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
+  bool readable = false;
   for (;;) {
     PcCheckSignal();
-    if (EventsWaiting()) {
+    if (readable || EventsQueued()) {
+      readable = false;
       Pump();
       if (wakeOnInput) return;
     }
@@ -198,14 +202,16 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
         timeout = &ts;
       }
       pollfd p{inputFd_, POLLIN, 0};
-      // A signal ends the sleep (EINTR), and is acted on at the top.
-      ppoll(&p, 1, timeout, nullptr);
+      // A signal ends the sleep (EINTR) and is acted on at the top; a
+      // connection that broke reads as readable, and reading it finds out.
+      readable = ppoll(&p, 1, timeout, nullptr) > 0;
     } else {
       // No connection to watch (not X): SDL's own wait, in slices.
       uint64_t left = until - now;
       int ms = static_cast<int>(std::min<uint64_t>(left / 1000 + 1, 10));
-      if (window_ && SDL_WaitEventTimeout(nullptr, ms)) continue;
-      if (!window_) {
+      if (window_) {
+        readable = SDL_WaitEventTimeout(nullptr, ms) != 0;
+      } else {
         timespec ts{0,
                     static_cast<long>(std::min<uint64_t>(left, 10'000)) * 1000};
         nanosleep(&ts, nullptr);
@@ -214,15 +220,12 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
   }
 }
 
-// Something to read: in SDL's queue, in Xlib's (read along with a reply),
-// or on the connection itself.
-bool SdlBackend::EventsWaiting() {
+// Events already read, in SDL's queue or in Xlib's (read along with the
+// reply to a present): looking costs no system call.
+bool SdlBackend::EventsQueued() {
   if (!window_) return false;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  if (!xDisplay_) return true;  // nothing cheaper to ask: SDL will tell
-  if (XEventsQueued(xDisplay_, QueuedAlready) > 0) return true;
-  pollfd p{inputFd_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0;
+  return xDisplay_ && XEventsQueued(xDisplay_, QueuedAlready) > 0;
 }
 
 // ---- Window and picture ----
@@ -312,6 +315,12 @@ bool SdlBackend::OpenDisplay() {
   }
   SDL_ShowWindow(window_);
   SDL_StartTextInput();
+  if (noSound_) {
+    // One line, and only in a game that really started: without a display
+    // the game's own "Graphics error" is all that is said.
+    std::fputs("traxel: no sound device, playing silently\n", stderr);
+    noSound_ = false;
+  }
   pacer_.Resync(PcNow());
   dirty_ = true;
   Present();
@@ -491,9 +500,14 @@ void SdlBackend::Screenshot() {
 }
 
 // ---- Events ----
+// Reads the window system once, then takes what came from SDL's queue
+// without reading again for each event.
 void SdlBackend::Pump() {
+  if (!window_) return;
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) HandleEvent(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    HandleEvent(e);
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -574,8 +588,31 @@ void AudioCallback(void* user, Uint8* stream, int len) {
       reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
 }
 
+// Sound libraries write their troubles to stderr (without a sound card,
+// ALSA's configuration alone prints eight lines): none of that is the
+// player's business, so stderr is closed to them while the device opens.
+class QuietStderr {
+ public:
+  QuietStderr() : saved_(dup(STDERR_FILENO)) {
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
+
 void SdlBackend::OpenAudio() {
   if (audio_ || options_.mute) return;
+  QuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return;
   if (!synth_) synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
@@ -619,9 +656,10 @@ void SdlBackend::Configure(const SdlOptions& options) {
   // No audio device means silence, never an error. It is opened once here
   // to know, and again whenever a tone comes after a silence.
   OpenAudio();
-  if (!audio_ && SDL_WasInit(SDL_INIT_AUDIO)) {
+  if (!audio_) {
+    noSound_ = true;  // said once the window is open
     synth_.reset();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     options_.mute = true;
   }
 }

@@ -1,0 +1,188 @@
+// The machine held to real time once a frame: a backend made of the pacer
+// and a pretend clock, driven through the platform functions the game uses.
+#include "platform/pacer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint64_t kFrame = 1'000'000 / kRetraceHz;  // 14285 us, rounded down
+
+// Real time that passes only when the machine sleeps (or when a test says
+// the work took time), with key presses due at real moments.
+class FakeClock : public RealTimePacer::Clock {
+ public:
+  uint64_t real = 0;
+  struct Press {
+    uint64_t at;  // real microseconds
+    uint8_t ascii;
+  };
+  std::deque<Press> presses;
+  RealTimePacer* pacer = nullptr;
+  std::vector<uint64_t> sleeps;    // the `until` of each sleep
+  std::vector<uint64_t> presents;  // virtual time at each present
+  uint64_t workPerPresent = 0;     // real time a frame's work takes
+  // Called once a sleep has reached this real moment (to freeze/resume).
+  std::function<void(uint64_t)> onWake;
+
+  uint64_t RealNow() override { return real; }
+  void SleepUntil(uint64_t until, bool wakeOnInput) override {
+    sleeps.push_back(until);
+    for (;;) {
+      uint64_t next = presses.empty() ? UINT64_MAX : presses.front().at;
+      if (next > until || next == UINT64_MAX) {
+        if (until == UINT64_MAX) {
+          ADD_FAILURE() << "a sleep for ever with nothing to come";
+          throw ProgramExit{9};
+        }
+        if (until > real) real = until;
+        if (onWake) onWake(real);
+        return;
+      }
+      if (next > real) real = next;
+      PcQueueKey(pacer->ToVirtual(real), {presses.front().ascii, 0}, false);
+      presses.pop_front();
+      if (onWake) onWake(real);
+      if (wakeOnInput) return;
+    }
+  }
+  void Present() override {
+    presents.push_back(PcNow());
+    real += workPerPresent;
+  }
+};
+
+class PacedBackend : public PcBackend {
+ public:
+  FakeClock clock;
+  RealTimePacer pacer{&clock};
+  PacedBackend() { clock.pacer = &pacer; }
+  bool OpenDisplay() override { return true; }
+  void CloseDisplay() override {}
+  uint64_t Reach(uint64_t now, uint64_t target) override {
+    return pacer.Reach(now, target);
+  }
+  void Poll(uint64_t) override {}
+  uint64_t WaitForInput(uint64_t now) override {
+    return pacer.WaitForInput(now);
+  }
+  void ToneChanged(uint64_t, int) override {}
+};
+
+class PacerTest : public testing::Test {
+ protected:
+  PacedBackend b;
+  void SetUp() override {
+    PcInstallBackend(&b);
+    b.pacer.Resync(0);
+  }
+  void TearDown() override { PcUseHeadless(); }
+};
+
+TEST_F(PacerTest, TheProgramRunsAFrameAtATimeAndSleepsOncePerFrame) {
+  // Two seconds of 2 ms steps, as the game's step waits are.
+  for (int i = 0; i < 1000; ++i) PcDelay(2);
+  EXPECT_EQ(PcMicros(), 2'000'000u);
+  // One sleep and one present per frame, each at a frame boundary: the
+  // process wakes 70 times a second, not 500.
+  EXPECT_NEAR(static_cast<double>(b.clock.sleeps.size()), 140.0, 1.0);
+  EXPECT_EQ(b.clock.presents.size(), b.clock.sleeps.size());
+  for (size_t i = 0; i < b.clock.presents.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(b.clock.presents[i], PcFrameStart(i));
+    EXPECT_EQ(b.clock.sleeps[i], PcFrameStart(i + 1));
+  }
+  // Real time is never behind the program, and at most a frame ahead.
+  EXPECT_GE(b.clock.real, PcMicros());
+  EXPECT_LE(b.clock.real, PcMicros() + kFrame + 1);
+}
+
+TEST_F(PacerTest, AKeyIsSeenAtTheStepItArrivedAtNotAtTheFrame) {
+  // Pressed 105.3 ms into the run: between two frames and two steps.
+  b.clock.presses.push_back({105'300, 'x'});
+  uint64_t seenAt = 0;
+  for (int i = 0; i < 200 && !seenAt; ++i) {
+    PcDelay(1);
+    if (PcKeyPressed()) seenAt = PcMicros();
+  }
+  EXPECT_EQ(seenAt, 106'000u);  // the first step that ends after it
+  EXPECT_EQ(PcReadKey(), 'x');
+  // The frame after the key shows its effect: presented at 114.3 ms.
+  for (int i = 0; i < 20; ++i) PcDelay(1);
+  bool presentedAfter = false;
+  for (uint64_t p : b.clock.presents)
+    if (p >= 106'000 && p <= 106'000 + kFrame + 1) presentedAfter = true;
+  EXPECT_TRUE(presentedAfter);
+}
+
+TEST_F(PacerTest, ABlockingReadSleepsUntilTheKeyWithoutWakingEachFrame) {
+  PcVideoMemory()[0] = 4;  // something drawn before the read
+  b.clock.presses.push_back({5'000'000, 'y'});
+  EXPECT_EQ(PcReadKey(), 'y');
+  // One sleep, for ever, ended by the key; the picture was shown first.
+  ASSERT_EQ(b.clock.sleeps.size(), 1u);
+  EXPECT_EQ(b.clock.sleeps[0], UINT64_MAX);
+  EXPECT_EQ(b.clock.presents.size(), 1u);
+  // The program's clock stood at the key's moment when it read it.
+  EXPECT_EQ(PcMicros(), 5'000'000u);
+  PcDelay(10);
+  EXPECT_EQ(PcMicros(), 5'010'000u);
+}
+
+TEST_F(PacerTest, ALateFrameIsMadeUpInStepsAndAStallIsNot) {
+  // Every frame's work takes 20 ms of real time, longer than a frame, and
+  // one takes 200 ms: the program falls behind, catching up at most four
+  // frames at a time, and never skips a step (each wait is still exactly
+  // its length).
+  b.clock.workPerPresent = 20'000;
+  for (int i = 0; i < 250; ++i) PcDelay(2);
+  b.clock.real += 200'000;
+  for (int i = 0; i < 250; ++i) PcDelay(2);
+  EXPECT_EQ(PcMicros(), 1'000'000u);
+  for (size_t i = 1; i < b.clock.presents.size(); ++i)
+    EXPECT_LE(b.clock.presents[i] - b.clock.presents[i - 1], 4 * kFrame + 4);
+  EXPECT_LE(b.clock.real - b.pacer.ToReal(PcMicros()), 2 * kFrame);
+  // A process stopped for ten seconds is not made to race through them.
+  b.clock.workPerPresent = 0;
+  b.clock.real += 10'000'000;
+  uint64_t before = PcMicros();
+  size_t presentsBefore = b.clock.presents.size();
+  PcDelay(100);
+  EXPECT_EQ(PcMicros(), before + 100'000);
+  EXPECT_GE(b.clock.presents.size() - presentsBefore, 6u);
+  EXPECT_LE(b.clock.real - b.pacer.ToReal(PcMicros()), kFrame + 1);
+}
+
+TEST_F(PacerTest, AFrozenMachineLetsRealTimePassWithoutTheProgram) {
+  // Frozen at the first wake after 50 ms, resumed three seconds later.
+  b.clock.onWake = [&](uint64_t real) {
+    if (real >= 50'000 && real < 3'000'000 && !b.pacer.Frozen()) {
+      b.pacer.Freeze();
+      b.clock.presses.push_back({real + 3'000'000, 'z'});
+    } else if (b.pacer.Frozen() && real >= 3'000'000) {
+      b.pacer.Resume();
+      b.clock.onWake = nullptr;
+    }
+  };
+  uint64_t stepAtFreeze = 0;
+  for (int i = 0; i < 100; ++i) {
+    PcDelay(2);
+    if (!stepAtFreeze && b.clock.real >= 3'000'000) stepAtFreeze = PcMicros();
+  }
+  // 200 ms of the program's time passed, over more than three seconds.
+  EXPECT_EQ(PcMicros(), 200'000u);
+  EXPECT_GT(b.clock.real, 3'100'000u);
+  EXPECT_LE(stepAtFreeze, 80'000u);
+  // Real time and the program's are a frame apart again afterwards.
+  EXPECT_LE(b.clock.real - b.pacer.ToReal(PcMicros()), kFrame + 1);
+}
+
+}  // namespace
