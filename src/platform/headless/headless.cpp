@@ -24,7 +24,11 @@ struct HeadlessState {
   bool scripted = false;
   Script script;
   size_t next = 0;   // first command not yet run
-  uint64_t due = 0;  // virtual time the next command is due at
+  uint64_t due = 0;  // script time the next command is due at
+  // The Pause key stops the program's time while the script's goes on:
+  // script time is the program's plus every paused stretch.
+  bool paused = false;
+  uint64_t pausedTotal = 0;  // microseconds
 };
 
 HeadlessState hs;
@@ -34,6 +38,23 @@ HeadlessState hs;
 // buffer.
 void Type(PcKeystroke key) { PcQueueKey(PcNow(), key, true); }
 
+uint64_t ScriptNow() { return PcNow() + hs.pausedTotal; }
+
+// A scripted key while the machine runs is typed; Pause freezes it, and the
+// next key after that (Pause again included) is swallowed and thaws it, as
+// the PC's BIOS did.
+void Press(PcKeystroke key) {
+  bool pause =
+      key.ascii == kPauseKeystroke.ascii && key.scan == kPauseKeystroke.scan;
+  if (hs.paused) {
+    hs.paused = false;
+  } else if (pause) {
+    hs.paused = true;
+  } else {
+    Type(key);
+  }
+}
+
 // ---- Script timeline ----
 // Commands run in order as the program's virtual time reaches them; `wait`
 // moves the due time on. Due times add up from the previous due time, not
@@ -41,12 +62,19 @@ void Type(PcKeystroke key) { PcQueueKey(PcNow(), key, true); }
 // with the length of the program's own waits.
 void RunDueCommands() {
   if (!hs.scripted) return;
-  while (hs.next < hs.script.commands.size() && hs.due <= PcNow()) {
+  for (;;) {
+    bool more = hs.next < hs.script.commands.size();
+    if (more && hs.due > ScriptNow() && hs.paused) {
+      // Frozen: the script's time runs on to its next command at once,
+      // while the program's stands still.
+      hs.pausedTotal += hs.due - ScriptNow();
+    }
+    if (!more || hs.due > ScriptNow()) break;
     const ScriptCommand& cmd = hs.script.commands[hs.next++];
     switch (cmd.op) {
       case ScriptOp::Key:
       case ScriptOp::Type:
-        for (PcKeystroke key : cmd.keys) Type(key);
+        for (PcKeystroke key : cmd.keys) Press(key);
         break;
       case ScriptOp::Wait:
         hs.due += static_cast<uint64_t>(cmd.ms) * 1000;
@@ -68,7 +96,8 @@ void RunDueCommands() {
 }
 
 bool ScriptFinished(uint64_t now) {
-  return hs.scripted && hs.next >= hs.script.commands.size() && hs.due <= now;
+  return hs.scripted && hs.next >= hs.script.commands.size() &&
+         hs.due <= now + hs.pausedTotal;
 }
 
 // ---- Backend ----
@@ -94,7 +123,7 @@ class HeadlessBackend : public PcBackend {
     // command.
     if (!hs.scripted || hs.next >= hs.script.commands.size())
       throw ProgramExit{0};
-    return std::max(now, hs.due);
+    return std::max(now, hs.due - std::min(hs.due, hs.pausedTotal));
   }
   void ToneChanged(uint64_t at, int hz) override {
     hs.soundLog.push_back({at, hz});

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
+
 // Selects the headless backend and resets it completely: virtual clock at 0,
 // time of day 12:00:00.00, empty keyboard buffer, black video memory, default
 // palette and DAC, silent speaker, empty sound log, no script. With no script
@@ -21,6 +23,11 @@ bool PcHeadlessLoadScript(std::string_view text, std::string* error);
 // After the program has ended: the 1-based line number of the first script
 // line that has not run yet, or 0 when the whole script ran.
 int PcHeadlessFirstUnrunLine();
+
+// The script's `key Pause`: not a keystroke but the machine's Pause key. The
+// program's time stands still from there until the next key, which is
+// swallowed; the script's own time runs on meanwhile.
+constexpr PcKeystroke kPauseKeystroke{0, 0xFF};
 
 // Direct keystroke feeding for tests (same path as the script's key/type).
 void PcHeadlessPushKey(uint8_t ascii);

@@ -9,6 +9,7 @@
 #include <charconv>
 
 #include "platform/blanks.h"
+#include "platform/headless/headless.h"
 
 // ---- Key names ----
 namespace {
@@ -21,15 +22,35 @@ struct NamedKey {
 // Extended keys read as 0 then the scan code; the rest as their ASCII code.
 // Keypad digits are given as typed with Num Lock on.
 constexpr NamedKey kNamedKeys[] = {
-    {"Up", {0, 72}},     {"Down", {0, 80}},       {"Left", {0, 75}},
-    {"Right", {0, 77}},  {"Home", {0, 71}},       {"End", {0, 79}},
-    {"PgUp", {0, 73}},   {"PgDn", {0, 81}},       {"Ins", {0, 82}},
-    {"Del", {0, 83}},    {"Enter", {13, 28}},     {"Esc", {27, 1}},
-    {"Space", {32, 57}}, {"Backspace", {8, 14}},  {"Tab", {9, 15}},
-    {"F1", {0, 59}},     {"F2", {0, 60}},         {"F3", {0, 61}},
-    {"F4", {0, 62}},     {"F5", {0, 63}},         {"F6", {0, 64}},
-    {"F7", {0, 65}},     {"F8", {0, 66}},         {"F9", {0, 67}},
-    {"F10", {0, 68}},    {"Alt-Minus", {0, 130}}, {"Alt-Equals", {0, 131}},
+    {"Up", {0, 72}},
+    {"Down", {0, 80}},
+    {"Left", {0, 75}},
+    {"Right", {0, 77}},
+    {"Home", {0, 71}},
+    {"End", {0, 79}},
+    {"PgUp", {0, 73}},
+    {"PgDn", {0, 81}},
+    {"Ins", {0, 82}},
+    {"Del", {0, 83}},
+    {"Enter", {13, 28}},
+    {"Esc", {27, 1}},
+    {"Space", {32, 57}},
+    {"Backspace", {8, 14}},
+    {"Tab", {9, 15}},
+    {"F1", {0, 59}},
+    {"F2", {0, 60}},
+    {"F3", {0, 61}},
+    {"F4", {0, 62}},
+    {"F5", {0, 63}},
+    {"F6", {0, 64}},
+    {"F7", {0, 65}},
+    {"F8", {0, 66}},
+    {"F9", {0, 67}},
+    {"F10", {0, 68}},
+    {"Alt-Minus", {0, 130}},
+    {"Alt-Equals", {0, 131}},
+    // The machine's own key, not the game's: it freezes the machine.
+    {"Pause", kPauseKeystroke},
 };
 
 // PC scan codes of the letter keys, A to Z.

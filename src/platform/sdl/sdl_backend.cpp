@@ -28,6 +28,7 @@
 #include "platform/pacer.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker.h"
 
 namespace {
@@ -46,6 +47,9 @@ constexpr uint64_t kAudioIdleClose = 2'000'000;
 // The largest picture ever drawn: a window given a larger size (by another
 // client, say) is asked back to it, and nothing is drawn at the larger size.
 constexpr int kMaxDrawSide = 8192;
+// Screenshots: the picture at 4:3 as the window shows it, at twice the
+// frame's width.
+constexpr int kShotWidth = 1280, kShotHeight = 960;
 
 // ---- Clock and sleep ----
 uint64_t MonotonicMicros() {
@@ -145,12 +149,16 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   bool UseSurface();
   bool CreateTextures();
   void DestroyTextures();
+  const uint32_t* Shown();
   void PresentSurface(const FrameRects& changed);
   void PresentTexture(const FrameRects& changed);
   void Screenshot();
   void OpenAudio();
   void CloseAudio();
   void IdleAudio();
+  void Pause();
+  void Unpause();
+  void ShowTitle(const std::string& note);
 
   SdlOptions options_;
   uint64_t start_ = MonotonicMicros();
@@ -178,6 +186,10 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   std::unique_ptr<SpeakerSynth> synth_;
   uint64_t lastToneReal_ = 0;  // real time the last tone change plays
   bool noSound_ = false;       // no device could be opened
+
+  std::vector<uint32_t> dimmed_;  // the frame as shown while paused
+  uint64_t titleNoteUntil_ = 0;   // real time a note in the title goes
+  bool titleNote_ = false;
 };
 
 // Sleeps on the window system's connection, so the process wakes when it
@@ -192,13 +204,16 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
       if (wakeOnInput) return;
     }
     uint64_t now = RealNow();
+    if (titleNote_ && now >= titleNoteUntil_) ShowTitle("");
     if (now >= until) return;
+    // A note in the title bar goes at its time even in a long sleep.
+    uint64_t wake = titleNote_ ? std::min(until, titleNoteUntil_) : until;
     if (inputFd_ >= 0) {
       timespec ts{};
       timespec* timeout = nullptr;
-      if (until != UINT64_MAX) {
-        ts.tv_sec = static_cast<time_t>((until - now) / 1'000'000);
-        ts.tv_nsec = static_cast<long>((until - now) % 1'000'000) * 1000;
+      if (wake != UINT64_MAX) {
+        ts.tv_sec = static_cast<time_t>((wake - now) / 1'000'000);
+        ts.tv_nsec = static_cast<long>((wake - now) % 1'000'000) * 1000;
         timeout = &ts;
       }
       pollfd p{inputFd_, POLLIN, 0};
@@ -207,7 +222,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
       readable = ppoll(&p, 1, timeout, nullptr) > 0;
     } else {
       // No connection to watch (not X): SDL's own wait, in slices.
-      uint64_t left = until - now;
+      uint64_t left = wake - now;
       int ms = static_cast<int>(std::min<uint64_t>(left / 1000 + 1, 10));
       if (window_) {
         readable = SDL_WaitEventTimeout(nullptr, ms) != 0;
@@ -416,6 +431,18 @@ void SdlBackend::DestroyTextures() {
   prescale_ = picture_ = nullptr;
 }
 
+// The picture to show: the frame, or while paused a dimmed copy of it (the
+// presenter's, not the machine's: nothing of the game's state changes).
+const uint32_t* SdlBackend::Shown() {
+  if (!pacer_.Frozen()) return frame_.Pixels();
+  dimmed_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+  const uint32_t* p = frame_.Pixels();
+  for (size_t i = 0; i < dimmed_.size(); ++i)
+    dimmed_[i] =
+        0xFF000000u | (((p[i] >> 1) & 0x7F7F7Fu) - ((p[i] >> 3) & 0x1F1F1Fu));
+  return dimmed_.data();
+}
+
 // Shows the frame as the machine has it now, when anything of it changed.
 void SdlBackend::Present() {
   IdleAudio();
@@ -451,8 +478,7 @@ void SdlBackend::PresentSurface(const FrameRects& changed) {
     scaler_.Configure(box.w, box.h);
   }
   auto* origin = reinterpret_cast<uint32_t*>(base) + box.y * pitch + box.x;
-  const FrameRects& out =
-      scaler_.Scale(frame_.Pixels(), changed, origin, pitch);
+  const FrameRects& out = scaler_.Scale(Shown(), changed, origin, pitch);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);
@@ -472,6 +498,9 @@ void SdlBackend::PresentTexture(const FrameRects& changed) {
     SDL_UpdateTexture(picture_, &r, frame_.Pixels() + c.y * kScreenWidth + c.x,
                       kScreenWidth * 4);
   }
+  // Paused, the picture is shown dimmed; video memory is not touched.
+  Uint8 level = pacer_.Frozen() ? 110 : 255;
+  SDL_SetTextureColorMod(prescale_ ? prescale_ : picture_, level, level, level);
   int outW = 0, outH = 0;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
   FrameRect box = LetterboxRect(outW, outH);
@@ -489,17 +518,67 @@ void SdlBackend::PresentTexture(const FrameRects& changed) {
   SDL_RenderPresent(renderer_);
 }
 
+// F12: the picture as shown, at 4:3 and crisp as the window shows it (the
+// 640 x 350 frame itself with --raw-screenshots), confirmed in the title.
 void SdlBackend::Screenshot() {
   std::time_t t = std::time(nullptr);
   std::tm tm{};
   localtime_r(&t, &tm);
   char name[64];
   std::strftime(name, sizeof name, "traxel-%Y%m%d-%H%M%S.png", &tm);
-  if (!PcWriteScreenPng(name))
+  bool ok = options_.rawScreenshots
+                ? PcWriteScreenPng(name)
+                : PcWriteShownPng(name, kShotWidth, kShotHeight);
+  if (!ok) {
     std::fprintf(stderr, "traxel: cannot write %s\n", name);
+    ShowTitle(std::string("could not save ") + name);
+    return;
+  }
+  ShowTitle(std::string("saved ") + name);
+}
+
+// The window's title: "TRAXEL", with "paused" while the machine is, or a
+// note for two seconds.
+void SdlBackend::ShowTitle(const std::string& note) {
+  titleNote_ = !note.empty();
+  if (titleNote_) titleNoteUntil_ = RealNow() + 2'000'000;
+  std::string title = "TRAXEL";
+  if (titleNote_) {
+    title += " \u2014 " + note;
+  } else if (pacer_.Frozen()) {
+    title += " \u2014 paused";
+  }
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+// ---- Pause ----
+// The Pause key freezes the machine as the PC's BIOS did: nothing moves,
+// no time passes for the program, the speaker falls silent, until the next
+// key, which is swallowed. A window that loses focus pauses the same way.
+void SdlBackend::Pause() {
+  if (pacer_.Frozen()) return;
+  pacer_.Freeze();
+  if (synth_) synth_->Silence(RealNow());
+  dirty_ = true;
+  if (!titleNote_) ShowTitle("");
+}
+
+void SdlBackend::Unpause() {
+  if (!pacer_.Frozen()) return;
+  pacer_.Resume();
+  if (synth_ && PcCurrentTone() != 0)
+    synth_->Change(pacer_.ToReal(PcNow()) + kAudioDelay, PcCurrentTone());
+  dirty_ = true;
+  if (!titleNote_) ShowTitle("");
 }
 
 // ---- Events ----
+bool IsModifier(SDL_Scancode s) {
+  return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) ||
+         s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR ||
+         s == SDL_SCANCODE_SCROLLLOCK || s == SDL_SCANCODE_MODE;
+}
+
 // Reads the window system once, then takes what came from SDL's queue
 // without reading again for each event.
 void SdlBackend::Pump() {
@@ -535,6 +614,8 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
         SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() &
                                                 (KMOD_NUM | KMOD_CAPS)));
         textExpected_ = false;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options_.focusPause)
+          Pause();
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout_ = true;
       dirty_ = true;
@@ -550,6 +631,18 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
 }
 
 void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
+  if (pacer_.Frozen()) {
+    // The key that ends a pause is swallowed, text and all. A modifier
+    // pressed alone (reaching for Alt-Tab, say) does not end it.
+    textExpected_ = false;
+    if (!IsModifier(e.keysym.scancode) && !e.repeat) Unpause();
+    return;
+  }
+  if (e.keysym.scancode == SDL_SCANCODE_PAUSE) {
+    textExpected_ = false;
+    Pause();
+    return;
+  }
   KeyModifiers mods;
   mods.shift = (e.keysym.mod & KMOD_SHIFT) != 0;
   mods.ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
@@ -615,7 +708,10 @@ void SdlBackend::OpenAudio() {
   QuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return;
-  if (!synth_) synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
+  if (!synth_) {
+    synth_ = std::make_unique<SpeakerSynth>(kSampleRate);
+    synth_->SetVolume(static_cast<float>(options_.volume) / 100.0f);
+  }
   SDL_AudioSpec want{}, have{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -651,6 +747,7 @@ void SdlBackend::IdleAudio() {
 
 void SdlBackend::Configure(const SdlOptions& options) {
   options_ = options;
+  if (options_.volume <= 0) options_.mute = true;
   pacer_.Resync(0);
   if (options.mute) return;
   // No audio device means silence, never an error. It is opened once here

@@ -39,6 +39,18 @@ void SpeakerSynth::Change(uint64_t micros, int hz) {
   pending_.push_back({micros, hz});
 }
 
+void SpeakerSynth::Silence(uint64_t micros) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pending_.clear();
+  pending_.push_back({micros, 0});
+  silenced_ = true;
+}
+
+void SpeakerSynth::SetVolume(float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
 void SpeakerSynth::Apply(int hz) {
   double f = SpeakerFrequency(hz);
   // Tones at the top of the speaker's range are beyond hearing and beyond
@@ -48,12 +60,12 @@ void SpeakerSynth::Apply(int hz) {
     return;
   }
   step_ = f / rate_;
-  target_ = kLevel;
+  target_ = level_;
 }
 
 float SpeakerSynth::Next() {
   // A short linear ramp at each start and stop, so tones do not click.
-  const float ramp = kLevel / kRampSamples;
+  const float ramp = kLevel / kRampSamples;  // the same speed at any level
   if (gain_ < target_) gain_ = std::min(target_, gain_ + ramp);
   if (gain_ > target_) gain_ = std::max(target_, gain_ - ramp);
   if (gain_ <= 0 || step_ <= 0) return 0;
@@ -68,8 +80,14 @@ float SpeakerSynth::Next() {
 void SpeakerSynth::Render(float* out, int n, uint64_t nowMicros) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (silenced_) taken_.clear();
+    silenced_ = false;
     taken_.insert(taken_.end(), pending_.begin(), pending_.end());
     pending_.clear();
+    if (level_ != kLevel * volume_) {
+      level_ = kLevel * volume_;
+      if (target_ > 0) target_ = level_;
+    }
   }
   // The buffer stands for the last n samples of the program's time; each
   // change is placed where it happened within that span (earlier ones at the

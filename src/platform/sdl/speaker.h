@@ -14,6 +14,12 @@ class SpeakerSynth {
   // `micros` on the program's clock.
   void Change(uint64_t micros, int hz);
 
+  // From the game's thread: silence from `micros` on, forgetting every
+  // change still to come (the machine was paused).
+  void Silence(uint64_t micros);
+  // The level, 0..1 of full (kLevel); from the game's thread.
+  void SetVolume(float volume);
+
   // From the audio thread: fills `n` samples that end at `nowMicros`. Tone
   // changes land at their place within the buffer, so a tone of a few
   // milliseconds keeps its length instead of being rounded to a buffer.
@@ -38,6 +44,9 @@ class SpeakerSynth {
   std::mutex mutex_;
   std::vector<Event> pending_;   // guarded by mutex_
   std::vector<Event> taken_;     // audio thread only
+  bool silenced_ = false;        // guarded by mutex_: drop what was taken
+  float volume_ = 1;             // guarded by mutex_
+  float level_ = kLevel;         // audio thread: kLevel * volume
   double phase_ = 0, step_ = 0;  // cycles; cycles per sample
   float gain_ = 0, target_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
 #include "game/flow_support.h"
+#include "platform/headless/headless.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -87,6 +88,18 @@ TEST_F(CalibrateTest, AccurateWaitsMeasureSixPointFourSecondsAndFactorOne) {
   const uint64_t took = PcMicros() - start;
   EXPECT_GE(took, 6'400'000u);
   EXPECT_LT(took, 7'000'000u);
+}
+
+TEST_F(CalibrateTest, APauseInTheMiddleIsNoTimeAtAllToTheClock) {
+  // Paused three seconds in, for a minute of real time.
+  std::string error;
+  ASSERT_TRUE(PcHeadlessLoadScript(
+      "wait 3000\nkey Pause\nwait 60000\nkey Space\nwait 20000\n", &error))
+      << error;
+  CalibrateSpeed();
+  EXPECT_EQ(G.CalibSeconds, 6);
+  EXPECT_EQ(G.CalibMilli, 400);
+  EXPECT_EQ(G.SpeedFactor, 1);
 }
 
 // The time goes into the factor as seconds plus milliseconds: the half

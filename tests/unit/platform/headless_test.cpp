@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/backend.h"
@@ -150,6 +151,28 @@ TEST_F(HeadlessTest, ScriptKeysArriveWhenTheirTimeComes) {
     }
   });
   EXPECT_EQ(status, -1);
+}
+
+TEST_F(HeadlessTest, PauseStopsTheProgramsTimeUntilTheNextKeyWhichItSwallows) {
+  Load(
+      "wait 100\nkey Pause\nwait 5000\nscreen paused.png\ntype x\n"
+      "wait 20\ntype y\nwait 50\n");
+  uint8_t got = 0;
+  EXPECT_EQ(Run([&] {
+              for (;;) {
+                PcDelay(10);
+                if (PcKeyPressed()) {
+                  got = PcReadKey();
+                  return;
+                }
+              }
+            }),
+            -1);
+  // The five paused seconds were the script's, not the program's: "y" came
+  // 20 ms of the program's time after the pause, and "x" thawed it unseen.
+  EXPECT_EQ(got, 'y');
+  EXPECT_EQ(PcMicros(), 120'000u);
+  std::remove("paused.png");
 }
 
 TEST_F(HeadlessTest, BlockingReadJumpsToTheNextCommand) {

@@ -1,0 +1,10 @@
+// Screenshots of the picture as the window shows it: at 4:3, crisply
+// scaled (whole-multiple nearest, then smooth), as PNG. Free of SDL.
+#pragma once
+
+#include <string>
+
+// Writes the machine's current picture (palette and DAC applied) scaled to
+// `width` x `height` into `path`, through a temporary file renamed over it,
+// so a failed write leaves nothing half-written. False when it failed.
+bool PcWriteShownPng(const std::string& path, int width, int height);
