@@ -83,8 +83,15 @@ case "$shot" in
   *) fail "screenshot named $shot" ;;
 esac
 sleep 0.3  # written whole
-# The title screen covers most of the picture with colour.
-"$png_check" "$shot" 640 350 100000 || fail "the screenshot is not the title screen"
+# The picture as shown, at 4:3 (1280 x 960); the title screen covers most of
+# it with colour.
+"$png_check" "$shot" 1280 960 400000 || fail "the screenshot is not the title screen at 4:3"
+# The save is confirmed in the title bar for a moment.
+title=$(xdotool search --name '^TRAXEL' getwindowname 2>/dev/null | head -n 1)
+case "$title" in
+  "TRAXEL — saved $shot") ;;
+  *) fail "title after F12: $title" ;;
+esac
 
 xdotool key Escape
 wait_end "$game_pid" 100 || fail "Esc did not end the program"

@@ -56,10 +56,13 @@ uint32_t randSeed = 0;
 std::function<void(std::ostream&)> stateWriter;
 
 PcBackend& Backend() {
-  PcCheckSignal();  // a noted SIGTERM or SIGINT ends the run here
   if (!backend) throw std::logic_error("no platform backend selected");
   return *backend;
 }
+
+// The end of a run comes only where time would pass: a noted signal, or the
+// stop time of a replay. A run ended there can be played back exactly.
+uint64_t stopAt = UINT64_MAX;
 
 }  // namespace
 
@@ -86,6 +89,7 @@ void PcInstallBackend(PcBackend* newBackend) {
   keyHead = keyTail = 0;
   arriving.clear();
   now = 0;
+  stopAt = UINT64_MAX;
   clockStart = kNoon;
   scanPending = false;
   lastPollEmpty = false;
@@ -137,7 +141,9 @@ void DeliverArrivals() {
   while (!arriving.empty() && arriving.front().at <= now) {
     const Arrival& a = arriving.front();
     if (PcKeyBufferPut(a.key)) {
-      if (keyObserver) keyObserver(a.waitForRoom ? now : a.at, a.key);
+      // The moment it entered is the one a replay must reproduce: the
+      // first look at the buffer at or after it finds it.
+      if (keyObserver) keyObserver(now, a.key);
     } else if (a.waitForRoom) {
       return;  // held until the program makes room
     }
@@ -150,7 +156,10 @@ void Advance(uint64_t micros) {
   PcBackend& b = Backend();
   uint64_t target = now + micros;
   while (now < target) {
-    now = std::clamp(b.Reach(now, target), now + 1, target);
+    PcCheckSignal();  // a noted SIGTERM, SIGINT or SIGHUP ends the run here
+    if (now >= stopAt) throw ProgramExit{0};
+    uint64_t goal = std::min(target, std::max(stopAt, now + 1));
+    now = std::clamp(b.Reach(now, goal), now + 1, goal);
     b.Poll(now);
     DeliverArrivals();
   }
@@ -163,6 +172,7 @@ void PcSetClockStart(uint64_t microsSinceMidnight) {
   clockStart = microsSinceMidnight % kMicrosPerDay;
 }
 uint64_t PcClockStart() { return clockStart; }
+void PcSetStopTime(uint64_t at) { stopAt = at; }
 
 uint64_t PcRealTimeOfDayMicros() {
   timespec ts{};
@@ -205,7 +215,11 @@ int PcKeyBufferCount() {
 }
 
 void PcQueueKey(uint64_t at, PcKeystroke key, bool waitForRoom) {
-  arriving.push_back({std::max(at, now), key, waitForRoom});
+  // A live key is never in the buffer at a moment the program has already
+  // looked at it and found nothing: it comes a microsecond later at the
+  // earliest. Typed-ahead keys count from now.
+  uint64_t earliest = waitForRoom ? now : now + 1;
+  arriving.push_back({std::max(at, earliest), key, waitForRoom});
   // Kept in order of arrival; a late stamp never overtakes an earlier key.
   for (size_t i = arriving.size() - 1; i > 0; --i) {
     if (arriving[i - 1].at <= arriving[i].at) break;
@@ -288,12 +302,8 @@ void PcDelay(int ms) {
   lastPollEmpty = false;
   if (ms > 0) Advance(static_cast<uint64_t>(ms) * 1000);
 }
-uint64_t PcMicros() {
-  PcCheckSignal();
-  return now;
-}
+uint64_t PcMicros() { return now; }
 PcTimeOfDay PcGetTime() {
-  PcCheckSignal();
   uint64_t hundredths = (clockStart + now) % kMicrosPerDay / 10'000;
   return {static_cast<int>(hundredths / 360'000),
           static_cast<int>(hundredths / 6'000 % 60),

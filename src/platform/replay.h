@@ -94,7 +94,7 @@ struct Replay {
   std::vector<ReplayCheck> checks;
   bool ended = false;  // the end record is there; else the file is cut short
   ReplayEnd end;
-  std::string cutShort;  // when !ended: where and how the file stops
+  std::string cutShort;    // when !ended: where and how the file stops
   std::size_t length = 0;  // bytes of whole records read
 };
 

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,6 +127,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   // poll loop costs no system call.
   void Poll(uint64_t) override {}
   uint64_t WaitForInput(uint64_t now) override {
+    if (options_.replay) throw ProgramExit{0};  // the recording ends here
     return pacer_.WaitForInput(now);
   }
   void ToneChanged(uint64_t at, int hz) override;
@@ -542,13 +544,29 @@ void SdlBackend::Screenshot() {
 void SdlBackend::ShowTitle(const std::string& note) {
   titleNote_ = !note.empty();
   if (titleNote_) titleNoteUntil_ = RealNow() + 2'000'000;
+  std::string what = titleNote_ ? note : pacer_.Frozen() ? "paused" : "";
   std::string title = "TRAXEL";
-  if (titleNote_) {
-    title += " \u2014 " + note;
-  } else if (pacer_.Frozen()) {
-    title += " \u2014 paused";
+  if (!what.empty()) title += " \u2014 " + what;
+  if (!window_) return;
+  if (!xDisplay_) {
+    SDL_SetWindowTitle(window_, title.c_str());
+    return;
   }
-  if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  // On X the title is set here as UTF-8 whatever the locale (through the
+  // locale, Xlib garbles the dash in a plain C locale), with a plain-ASCII
+  // copy for clients that read only the old property.
+  std::string ascii = "TRAXEL";
+  if (!what.empty()) ascii += " - " + what;
+  Atom utf8 = XInternAtom(xDisplay_, "UTF8_STRING", False);
+  Atom netName = XInternAtom(xDisplay_, "_NET_WM_NAME", False);
+  XChangeProperty(xDisplay_, ourWindow, netName, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title.data()),
+                  static_cast<int>(title.size()));
+  XChangeProperty(xDisplay_, ourWindow, XA_WM_NAME, XA_STRING, 8,
+                  PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(ascii.data()),
+                  static_cast<int>(ascii.size()));
+  XFlush(xDisplay_);
 }
 
 // ---- Pause ----
@@ -599,7 +617,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       HandleKey(e.key);
       break;
     case SDL_TEXTINPUT:
-      if (textExpected_) {
+      if (textExpected_ && !options_.replay) {
         textExpected_ = false;
         PcKeystroke key;
         if (MapText(e.text.text, &key))
@@ -655,6 +673,11 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
   textExpected_ = out.action == KeyAction::kText;
   switch (out.action) {
     case KeyAction::kKeystroke:
+      if (options_.replay) {
+        // The recording plays; the player's Esc stops it.
+        if (out.key.ascii == 27) throw ProgramExit{0};
+        break;
+      }
       // Dropped when the buffer is full at its moment, as at the PC.
       PcQueueKey(pacer_.ToVirtual(RealNow()), out.key, false);
       break;

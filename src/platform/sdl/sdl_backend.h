@@ -20,6 +20,10 @@ struct SdlOptions {
   // Where the settings are written back when the game ends (PcWriteConfig);
   // empty: nowhere.
   std::string configPath;
+  // Playing a replay back: its keystrokes are queued ahead, so the
+  // player's keys do not reach the game (Esc stops the playback, Pause
+  // pauses it), and a read that finds nothing more to come is its end.
+  bool replay = false;
 };
 
 // Selects the SDL backend and resets the machine. The window opens with
