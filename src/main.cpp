@@ -1,6 +1,7 @@
 // The program's entry: the port's options, the choice of backend, then the
 // game's start-up. The game itself takes no options.
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "options.h"
 #include "platform/config.h"
 #include "platform/headless/headless.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/shell.h"
@@ -86,18 +88,42 @@ int RunGame() {
   return 0;
 }
 
+// Reads the whole script. A directory, a file that may not be read or a
+// read that fails part-way is an error (errno set), never an empty script;
+// a pipe (`--headless <(...)`) is read to its end.
+bool ReadScript(const std::string& path, std::string* text) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      return got == 0;
+    }
+    text->append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
 int RunHeadless(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "traxel: cannot read %s\n", path.c_str());
+  // The name as typed may hold any byte; it is shown escaped.
+  const std::string shown = EscapeForMessage(path);
+  std::string text;
+  if (!ReadScript(path, &text)) {
+    std::fprintf(stderr, "traxel: cannot read the script %s: %s\n",
+                 shown.c_str(), std::strerror(errno));
     return 2;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   PcUseHeadless();
   std::string error;
-  if (!PcHeadlessLoadScript(text.str(), &error)) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+  Script outputs;
+  if (!PcHeadlessLoadScript(text, &error) ||
+      (ParseScript(text, &outputs, &error) &&
+       !CheckScriptOutputs(outputs, &error))) {
+    std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
     return 2;
   }
   int status = RunGame();
@@ -105,7 +131,7 @@ int RunHeadless(const std::string& path) {
   if (int line = PcHeadlessFirstUnrunLine())
     std::fprintf(stderr,
                  "%s: the program ended before line %d of the script ran\n",
-                 path.c_str(), line);
+                 shown.c_str(), line);
   return status;
 }
 

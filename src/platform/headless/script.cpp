@@ -154,6 +154,31 @@ bool ParseClock(std::string_view s, Script* script) {
 
 constexpr int64_t kMaxWaitMs = 100'000'000;  // a little over a day
 
+}  // namespace
+
+std::string EscapeForMessage(std::string_view text) {
+  // Printable ASCII as it is; every other byte (a control byte that would
+  // move the cursor or recolour the terminal, a lone UTF-8 byte) as \xNN,
+  // and so a backslash doubled.
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (u >= 32 && u <= 126) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
 bool Fail(int line, const std::string& why, std::string* error) {
   if (error) *error = "line " + std::to_string(line) + ": " + why;
   return false;
@@ -185,12 +210,12 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
     }
     size_t blank = body.find_first_of(" \t");
     std::string_view name = body.substr(0, blank);
-    // `type`: everything after the first blank, as is.
+    // `type`: everything after the first blank, as is - blanks too, so
+    // "type" and three blanks types two (the name starts the trimmed line,
+    // so its first place in the raw line is that start).
     std::string_view typed;
-    if (blank != body.npos) {
-      size_t at = raw.find(name) + name.size() + 1;
-      typed = raw.substr(at);
-    }
+    const size_t afterName = raw.find(name) + name.size();
+    if (afterName < raw.size()) typed = raw.substr(afterName + 1);
     std::string_view rest = blank == body.npos ? "" : body.substr(blank + 1);
     for (size_t i = 0; i < rest.size(); ++i) {
       if (rest[i] == '#' &&
@@ -220,7 +245,8 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
       for (std::string_view a : args) {
         PcKeystroke k;
         if (!ParseKeyName(a, &k))
-          return Fail(lineNo, "unknown key name \"" + std::string(a) + "\"",
+          return Fail(lineNo,
+                      "unknown key name \"" + EscapeForMessage(a) + "\"",
                       error);
         cmd.keys.push_back(k);
       }
@@ -254,7 +280,7 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
         return Fail(lineNo, std::string(name) + " needs one file name", error);
       if (!PlainFileName(args[0]))
         return Fail(lineNo,
-                    "\"" + std::string(args[0]) +
+                    "\"" + EscapeForMessage(args[0]) +
                         "\" is not a plain file name (letters, digits, . _ -)",
                     error);
       if (name == "screen" && !EndsWith(args[0], ".png"))
@@ -267,7 +293,7 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
                                   : ScriptOp::Sound;
       cmd.file = std::string(args[0]);
     } else {
-      return Fail(lineNo, "unknown command \"" + std::string(name) + "\"",
+      return Fail(lineNo, "unknown command \"" + EscapeForMessage(name) + "\"",
                   error);
     }
     script->commands.push_back(std::move(cmd));

@@ -28,5 +28,15 @@ struct Script {
 // Parses `text`; on failure returns false with `error` = "line N: why".
 bool ParseScript(std::string_view text, Script* script, std::string* error);
 
+// `text` for an error message: every byte outside printable ASCII shown as
+// \xNN and a backslash doubled, so that nothing from a script (or a name
+// given on the command line) reaches the terminal raw.
+std::string EscapeForMessage(std::string_view text);
+
+// Refuses a script one of whose output names is taken here by a directory,
+// before anything runs: false, with `error` = "line N: why". (With the
+// writers, in outputs.cpp.)
+bool CheckScriptOutputs(const Script& script, std::string* error);
+
 // One key name as the `key` command knows it ("Up", "Alt-S", "KP8", "F10").
 bool ParseKeyName(std::string_view name, PcKeystroke* key);

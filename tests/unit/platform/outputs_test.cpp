@@ -1,6 +1,8 @@
 // The files a headless run writes: PNG as shown, PGM colour numbers, the
 // state record through its writer, and the speaker log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/headless/script.h"
 #include "platform/platform.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -128,6 +131,114 @@ TEST_F(OutputsTest, UnwritablePathReportsFailure) {
   EXPECT_FALSE(PcWriteScreenPng("no-such-dir/s.png"));
   EXPECT_FALSE(PcWriteSoundLog("no-such-dir/s.log"));
   EXPECT_FALSE(PcWriteStateFile("no-such-dir/s.txt"));
+}
+
+// What may be under an output's name before it is written. None of it is
+// written through, and afterwards the name is a plain file with the output.
+struct Planted {
+  const char* intent;
+  void (*plant)(const std::string& name, const std::string& outside);
+};
+const Planted kPlanted[] = {
+    {"a link to a file outside",
+     [](const std::string& name, const std::string& outside) {
+       std::ofstream(outside) << "keep";
+       fs::create_symlink(outside, name);
+     }},
+    {"a dangling link to outside",
+     [](const std::string& name, const std::string& outside) {
+       fs::create_symlink(outside, name);
+     }},
+    {"a hard link to a file outside",
+     [](const std::string& name, const std::string& outside) {
+       std::ofstream(outside) << "keep";
+       fs::create_hard_link(outside, name);
+     }},
+    {"a FIFO no one reads",
+     [](const std::string& name, const std::string&) {
+       mkfifo(name.c_str(), 0644);
+     }},
+};
+
+using Writer = bool (*)(const std::string&);
+const struct {
+  const char* name;
+  Writer write;
+} kWriters[] = {{"s.png", PcWriteScreenPng},
+                {"c.pgm", PcWritePixelsPgm},
+                {"st.txt", PcWriteStateFile},
+                {"s.log", PcWriteSoundLog}};
+
+TEST_F(OutputsTest, AnOutputNeverWritesThroughWhatIsUnderItsName) {
+  const std::string outside =
+      (dir_.parent_path() / ("traxel-outside-" + std::to_string(getpid())))
+          .string();
+  for (const Planted& p : kPlanted) {
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(std::string(p.intent) + ", " + w.name);
+      fs::remove(outside);
+      p.plant(w.name, outside);
+      // In a child with an alarm, so that a writer that waits for a reader
+      // fails the test instead of hanging it.
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        alarm(5);
+        _exit(w.write(w.name) ? 0 : 1);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << "status " << status;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(w.name)));
+      EXPECT_EQ(fs::hard_link_count(w.name), 1u);
+      if (fs::exists(outside)) {
+        EXPECT_EQ(Slurp(outside), "keep");
+      }
+      EXPECT_EQ(
+          std::distance(fs::directory_iterator("."), fs::directory_iterator()),
+          1);  // no temporary file left beside it
+      fs::remove(w.name);
+    }
+  }
+  fs::remove(outside);
+}
+
+// A directory under the name: the writer fails, says so on stderr with the
+// name and why, and leaves nothing behind.
+TEST_F(OutputsTest, ADirectoryUnderTheNameIsAnErrorOnStderr) {
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    fs::create_directory(w.name);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(w.write(w.name));
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(std::string("cannot write ") + w.name),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("directory"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_directory(w.name));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator("."), fs::directory_iterator()),
+        1);
+    fs::remove(w.name);
+  }
+}
+
+// Before anything runs, a script whose output name is taken by a directory
+// is refused with the line.
+TEST_F(OutputsTest, AScriptWritingOverADirectoryIsRefusedWithItsLine) {
+  fs::create_directory("st.txt");
+  Script script;
+  std::string error;
+  ASSERT_TRUE(
+      ParseScript("wait 10\nsound ok.log\nstate st.txt\n", &script, &error));
+  EXPECT_FALSE(CheckScriptOutputs(script, &error));
+  EXPECT_EQ(error,
+            "line 3: \"st.txt\" is a directory, not a file that can be "
+            "written");
+  fs::remove("st.txt");
+  EXPECT_TRUE(CheckScriptOutputs(script, &error));
 }
 
 }  // namespace

@@ -66,6 +66,15 @@ TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
       {"key", "line 1: key needs at least one key name"},
       {"key Up Sideways", "line 1: unknown key name \"Sideways\""},
       {"type", "line 1: type needs a text"},
+      {"type ", "line 1: type needs a text"},  // nothing after the blank
+      // Bytes from the script are echoed escaped, never raw to a terminal.
+      {"\x1b[2J\x1b]0;owned\x07 1",
+       "line 1: unknown command "
+       "\"\\x1B[2J\\x1B]0;owned\\x07\""},
+      {"key Up\rDown", "line 1: unknown key name \"Up\\x0DDown\""},
+      {"state a\x7f\xc3\xa9\\b",
+       "line 1: \"a\\x7F\\xC3\\xA9\\\\b\" is not a plain file name "
+       "(letters, digits, . _ -)"},
       {"type caf\xc3\xa9",
        "line 1: type takes printable ASCII characters only"},
       {"wait", "line 1: wait needs a whole number of milliseconds"},
@@ -101,6 +110,31 @@ TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
     std::string error;
     EXPECT_FALSE(ParseScript(c.script, &s, &error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// `type` types everything after the first blank, as is - so also a text of
+// blanks alone.
+TEST(ScriptParser, TypeTakesATextOfBlanksAsIs) {
+  struct Case {
+    const char* script;
+    const char* typed;
+  } cases[] = {
+      {"type  ", " "},
+      {"type    ", "   "},
+      {"  type   \r", "  "},  // the line's CR is its end, not text
+      {"type\t  ", "  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript(c.script, &s, &error)) << error;
+    ASSERT_EQ(s.commands.size(), 1u);
+    std::string typed;
+    for (PcKeystroke k : s.commands[0].keys)
+      typed += static_cast<char>(k.ascii);
+    EXPECT_EQ(typed, c.typed);
   }
 }
 
