@@ -288,6 +288,10 @@ bool WriteWhole(int fd, const std::string& bytes) {
 
 bool PcWriteConfig(const std::string& path, const PcConfig& config,
                    std::string* error) {
+  if (path.empty()) {
+    *error = "no home directory to keep the settings in";
+    return false;
+  }
   std::string target = path;
   struct stat info {};
   if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -300,6 +304,13 @@ bool PcWriteConfig(const std::string& path, const PcConfig& config,
     }
     target = resolved;
     std::free(resolved);
+  }
+  // A file made read-only is the user's way of keeping it as it is.
+  struct stat old {};
+  const bool hadOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (hadOld && access(target.c_str(), W_OK) != 0) {
+    *error = target + " is read-only: left as it is";
+    return false;
   }
   const std::size_t slash = target.rfind('/');
   const std::string dir =
@@ -319,7 +330,9 @@ bool PcWriteConfig(const std::string& path, const PcConfig& config,
     *error = "cannot write in " + dir + ": " + Reason(errno);
     return false;
   }
-  bool ok = WriteWhole(fd, PcFormatConfig(config)) && fsync(fd) == 0;
+  // The file keeps the permissions it had.
+  bool ok = !hadOld || fchmod(fd, old.st_mode & 07777) == 0;
+  ok = ok && WriteWhole(fd, PcFormatConfig(config)) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (!ok) {
     *error = "cannot write " + temp + ": " + Reason(errno);

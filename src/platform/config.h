@@ -41,7 +41,8 @@ bool PcParseConfig(const std::string& text, PcConfig* config, std::string* why,
 // Replaces the file so that a crash at any moment leaves the old one or the
 // new one whole: a temporary file beside it, flushed, then renamed over it.
 // Missing directories are made, the base ones private (0700) and the
-// file's own 0755; a link is written through to the file it names. False
+// file's own 0755; a link is written through to the file it names; the
+// file keeps its permissions, and one made read-only is left alone. False
 // with the reason in *error.
 bool PcWriteConfig(const std::string& path, const PcConfig& config,
                    std::string* error);

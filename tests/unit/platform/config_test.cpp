@@ -102,6 +102,24 @@ TEST_F(ConfigTest, MissingDirectoriesAreMadeWithTheirModes) {
   EXPECT_EQ(Mode(path), 0644);
 }
 
+TEST_F(ConfigTest, TheFileKeepsItsPermissions) {
+  const std::string path = dir_ + "/traxel.conf";
+  Put(path, "volume = 10\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  std::string error;
+  ASSERT_TRUE(PcWriteConfig(path, Full(), &error)) << error;
+  EXPECT_EQ(Mode(path), 0600);
+  // Made read-only, it is left as it is (root may write it all the same).
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(path.c_str(), 0400), 0);
+    EXPECT_FALSE(PcWriteConfig(path, PcConfig{}, &error));
+    EXPECT_NE(error.find("is read-only"), std::string::npos) << error;
+    std::string warning;
+    EXPECT_EQ(PcReadConfig(path, &warning), Full());
+  }
+  EXPECT_FALSE(PcWriteConfig("", Full(), &error));  // no home to be found
+}
+
 TEST_F(ConfigTest, ALinkedFileIsWrittenThroughTheLink) {
   const std::string real = dir_ + "/dotfiles.conf";
   const std::string link = dir_ + "/traxel.conf";
