@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 // ---- Writing ----
@@ -158,13 +159,18 @@ bool ParseScoreToken(std::string_view token, double* value) {
   }
   if (i != token.size()) return false;
 
-  std::string_view body = token[0] == '+' ? token.substr(1) : token;
-  double v = 0;
-  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
-  if (ec == std::errc::result_out_of_range) {
+  // strtod rather than std::from_chars, which not every standard library
+  // has for doubles (the browser build's does not). The program keeps the
+  // "C" locale, so the point is '.', and the form was checked above: both
+  // read the same value, both report a value out of range.
+  const std::string body(token);
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(body.c_str(), &end);
+  if (errno == ERANGE) {
     if (RoughDecimalExponent(token) > 0) return false;  // too large
     v = 0;                                              // underflow
-  } else if (ec != std::errc() || end != body.data() + body.size()) {
+  } else if (end != body.c_str() + body.size()) {
     return false;
   }
   // Every value kept must be writable again in the two-digit exponent form:
