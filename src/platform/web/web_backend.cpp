@@ -1,0 +1,237 @@
+// The web backend: the machine in a browser page. The canvas shows the
+// picture, DOM keyboard events give the keys, Web Audio plays the speaker,
+// and the game's waits yield to the browser (Asyncify) once a frame.
+//
+// Index: Page calls | Picture | Keys | Speaker | Backend | Exports
+
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/sdl/frame.h"
+#include "platform/sdl/speaker.h"
+#include "platform/web/dom_keys.h"
+
+// ---- Page calls (library.js) ----
+extern "C" {
+void traxel_page_init();
+void traxel_sleep(int ms);
+double traxel_local_millis();
+void traxel_canvas_size(int* w, int* h);
+void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
+                    int rh);
+int traxel_audio_running();
+void traxel_ended(int status);
+}
+
+namespace {
+
+constexpr uint64_t kFrameMicros = 1'000'000 / kRetraceHz;
+
+uint64_t RealMicros() {
+  return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+}
+
+struct PendingKey {
+  uint64_t at;  // real us
+  PcKeystroke key;
+};
+
+class WebBackend : public PcBackend {
+ public:
+  // ---- Picture ----
+  // Converts the frame when it changed and sends the changed part of the
+  // scaled picture to the canvas.
+  void Present() {
+    int w = 0, h = 0;
+    traxel_canvas_size(&w, &h);
+    w = std::clamp(w, 1, 4096);
+    h = std::clamp(h, 1, 4096);
+    bool resized = w != scaler_.OutW() || h != scaler_.OutH();
+    // The canvas wants bytes in R, G, B, A order: the frame's 0xAARRGGBB
+    // read as little-endian bytes is B, G, R, A. Swapping red and blue in
+    // the DAC the frame reads gives the canvas's order at no cost.
+    const uint8_t* dac = PcDacTable();
+    for (int i = 0; i < 256; ++i) {
+      swappedDac_[i * 3 + 0] = dac[i * 3 + 2];
+      swappedDac_[i * 3 + 1] = dac[i * 3 + 1];
+      swappedDac_[i * 3 + 2] = dac[i * 3 + 0];
+    }
+    const uint8_t* video = PcVideoMemory();
+    const uint8_t* palette = PcPaletteRegisters();
+    if (!resized && !frame_.Differs(video, palette, swappedDac_)) return;
+    if (resized) {
+      scaler_.Configure(w, h);
+      out_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+      frame_.Invalidate();
+    }
+    const FrameRects& changed = frame_.Update(video, palette, swappedDac_);
+    const FrameRects& touched =
+        scaler_.Scale(frame_.Pixels(), changed, out_.data(), w);
+    FrameRect r = resized ? FrameRect{0, 0, w, h} : Bounds(touched);
+    if (r.Empty()) return;
+    traxel_present(out_.data(), w, h, r.x, r.y, r.w, r.h);
+    ++presents_;
+  }
+
+  // ---- Keys ----
+  // A keydown from the page; returns the reply bits of traxel_key_down.
+  int KeyDown(const char* code, const char* key, int mods, double stamp) {
+    KeyModifiers m;
+    m.shift = mods & 1;
+    m.ctrl = mods & 2;
+    m.alt = mods & 4;
+    m.numLock = mods & 8;
+    DomKeyOutcome out = MapDomKeyDown(code, key, m);
+    int reply = out.browserDefault ? 0 : 1;
+    PcKeystroke stroke{0, 0};
+    switch (out.outcome.action) {
+      case KeyAction::kKeystroke:
+        stroke = out.outcome.key;
+        break;
+      case KeyAction::kText:
+        if (!MapDomText(key, &stroke)) return reply;
+        break;
+      case KeyAction::kFullscreen:
+        return reply | 2;
+      case KeyAction::kScreenshot:
+        return reply | 4;
+      case KeyAction::kNone:
+        return reply;
+    }
+    // The event's time is on the page's clock (performance.now, ms).
+    uint64_t at = static_cast<uint64_t>(std::max(0.0, stamp) * 1000.0);
+    keys_.push_back({at, stroke});
+    return reply | 8;  // wake the game
+  }
+
+  // ---- Speaker ----
+  // The page's audio context started, at `rate` samples a second, and
+  // asks for `n` samples a call.
+  float* StartAudio(int n, int rate) {
+    audioBuffer_.assign(static_cast<size_t>(std::max(n, 0)), 0.0f);
+    synth_ = std::make_unique<SpeakerSynth>(std::clamp(rate, 8000, 192000));
+    // The tone the game holds now starts with the first buffer.
+    synth_->Change(0, PcCurrentTone());
+    return audioBuffer_.data();
+  }
+  void RenderAudio(float* out, int n, double endMicros) {
+    if (!synth_ || n > static_cast<int>(audioBuffer_.size())) return;
+    synth_->Render(out, n, static_cast<uint64_t>(std::max(0.0, endMicros)));
+  }
+
+  // ---- Backend ----
+  bool OpenDisplay() override {
+    traxel_page_init();
+    frame_.Invalidate();
+    Present();
+    return true;
+  }
+  void CloseDisplay() override {}
+
+  void WaitRetrace() override {
+    uint64_t now = RealMicros();
+    uint64_t next = (now / kFrameMicros + 1) * kFrameMicros;
+    SleepUntil(next);
+    Present();
+  }
+  void Delay(int ms) override {
+    SleepUntil(RealMicros() + static_cast<uint64_t>(ms) * 1000);
+  }
+  uint64_t Micros() override { return RealMicros() - start_; }
+  PcTimeOfDay TimeOfDay() override {
+    auto ms = static_cast<long>(traxel_local_millis());
+    return {static_cast<int>(ms / 3'600'000),
+            static_cast<int>(ms / 60'000 % 60),
+            static_cast<int>(ms / 1000 % 60), static_cast<int>(ms / 10 % 100)};
+  }
+  void SetTone(int hz) override {
+    if (synth_) synth_->Change(RealMicros(), hz);
+  }
+  void Poll() override {
+    while (!keys_.empty()) {
+      PcKeyBufferPut(keys_.front().key);
+      keys_.pop_front();
+    }
+  }
+  void IdlePoll() override { Delay(1); }
+  void WaitForKey() override {
+    while (keys_.empty()) {
+      Present();
+      traxel_sleep(1000);
+    }
+  }
+
+  long presents_ = 0;
+
+ private:
+  void SleepUntil(uint64_t until) {
+    for (;;) {
+      uint64_t now = RealMicros();
+      if (now >= until) break;
+      // Present as each frame begins, so the picture follows the game
+      // during long waits too.
+      if (now / kFrameMicros != lastFrame_) {
+        lastFrame_ = now / kFrameMicros;
+        Present();
+      }
+      uint64_t wake = std::min(until, (now / kFrameMicros + 1) * kFrameMicros);
+      traxel_sleep(static_cast<int>((wake - now + 999) / 1000));
+    }
+  }
+
+  uint64_t start_ = RealMicros();
+  uint64_t lastFrame_ = 0;
+  ShownFrame frame_;
+  CrispScaler scaler_;
+  std::vector<uint32_t> out_;
+  uint8_t swappedDac_[768] = {};
+  std::deque<PendingKey> keys_;
+  std::unique_ptr<SpeakerSynth> synth_;  // once the page has sound
+  std::vector<float> audioBuffer_;
+};
+
+WebBackend* web = nullptr;
+char keyText[128];  // the page writes the code at 0, the key at 64
+
+}  // namespace
+
+void PcUseWeb() {
+  static WebBackend backend;
+  web = &backend;
+  PcInstallBackend(web);
+}
+
+void PcWebEnded(int status) { traxel_ended(status); }
+
+long PcWebPresentCount() { return web ? web->presents_ : 0; }
+
+// ---- Exports (called by library.js) ----
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* traxel_key_text_buffer() { return keyText; }
+
+EMSCRIPTEN_KEEPALIVE int traxel_key_down(int mods, double stamp) {
+  if (!web) return 0;
+  keyText[63] = keyText[127] = 0;
+  return web->KeyDown(keyText, keyText + 64, mods, stamp);
+}
+
+EMSCRIPTEN_KEEPALIVE float* traxel_audio_start(int n, int rate) {
+  return web ? web->StartAudio(n, rate) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void traxel_audio_render(float* out, int n,
+                                              double endMicros) {
+  if (web) web->RenderAudio(out, n, endMicros);
+}
+
+EMSCRIPTEN_KEEPALIVE long traxel_present_count() { return PcWebPresentCount(); }
+}
