@@ -169,6 +169,7 @@ class WebBackend : public PcBackend {
     }
   }
 
+  const uint32_t* ShownPixels() const { return frame_.Pixels(); }
   long presents_ = 0;
 
  private:
@@ -233,5 +234,10 @@ EMSCRIPTEN_KEEPALIVE void traxel_audio_render(float* out, int n,
   if (web) web->RenderAudio(out, n, endMicros);
 }
 
+// For the browser test and the measurements: pictures presented so far,
+// and the picture as shown (640 x 350, R G B A bytes), before scaling.
 EMSCRIPTEN_KEEPALIVE long traxel_present_count() { return PcWebPresentCount(); }
+EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_shown_frame() {
+  return web ? web->ShownPixels() : nullptr;
+}
 }

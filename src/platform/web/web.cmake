@@ -19,7 +19,7 @@ set_property(TARGET traxel APPEND PROPERTY LINK_DEPENDS
 # The page itself, copied beside the program.
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html
           ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+  DEPENDS ${WEB_DIR}/index.html)
 add_custom_target(page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
