@@ -204,6 +204,14 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keyup', onKey);
     // Audio may start with any gesture, a click included.
     document.addEventListener('pointerdown', page.StartAudio);
+    // A hidden page's game stands still, and so does its sound.
+    document.addEventListener('visibilitychange', function() {
+      var visible = document.visibilityState === 'visible';
+      _traxel_visibility(visible ? 1 : 0);
+      if (page.audio && !page.ended)
+        visible ? page.audio.resume() : page.audio.suspend();
+      if (page.wake) Promise.resolve().then(page.wake);
+    });
 
     var click = function(id, action) {
       var button = page.Element(id);
@@ -237,13 +245,6 @@ mergeInto(LibraryManager.library, {
       TraxelPage.wake = done;
       timer = setTimeout(done, Math.max(0, ms));
     });
-  },
-
-  // Milliseconds since local midnight, for the time of day.
-  traxel_local_millis: function() {
-    var d = new Date();
-    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) *
-               1000 + d.getMilliseconds();
   },
 
   // ---- Picture ----

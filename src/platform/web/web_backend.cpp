@@ -9,12 +9,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/pacer.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/speaker.h"
 #include "platform/web/dom_keys.h"
@@ -23,33 +23,133 @@
 extern "C" {
 void traxel_page_init();
 void traxel_sleep(int ms);
-double traxel_local_millis();
 void traxel_canvas_size(int* w, int* h);
 void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
                     int rh);
-int traxel_audio_running();
 void traxel_ended(int status);
 }
 
 namespace {
 
-constexpr uint64_t kFrameMicros = 1'000'000 / kRetraceHz;
+// A sleep "until input" still wakes this often, to look again.
+constexpr int kLongestSleepMs = 1000;
 
-uint64_t RealMicros() {
-  return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
-}
-
-struct PendingKey {
-  uint64_t at;  // real us
+struct ArrivedKey {
+  uint64_t real;  // the event's time, us on the page's clock
   PcKeystroke key;
 };
 
-class WebBackend : public PcBackend {
+class WebBackend : public PcBackend, private RealTimePacer::Clock {
  public:
-  // ---- Picture ----
+  WebBackend() : pacer_(this) {}
+
+  // ---- Backend ----
+  bool OpenDisplay() override {
+    if (!open_) traxel_page_init();
+    open_ = true;
+    frame_.Invalidate();
+    pacer_.Resync(PcNow());
+    Present();
+    return true;
+  }
+  void CloseDisplay() override {}
+  uint64_t Reach(uint64_t now, uint64_t target) override {
+    return pacer_.Reach(now, target);
+  }
+  void Poll(uint64_t) override { QueueArrived(); }
+  uint64_t WaitForInput(uint64_t now) override {
+    return pacer_.WaitForInput(now);
+  }
+  void ToneChanged(uint64_t at, int hz) override {
+    if (synth_) synth_->Change(pacer_.ToReal(at), hz);
+  }
+
+  // ---- Keys ----
+  // A keydown from the page; returns the reply bits of traxel_key_down.
+  int KeyDown(const char* code, const char* key, int mods, double stamp) {
+    KeyModifiers m;
+    m.shift = mods & 1;
+    m.ctrl = mods & 2;
+    m.alt = mods & 4;
+    m.numLock = mods & 8;
+    DomKeyOutcome out = MapDomKeyDown(code, key, m);
+    int reply = out.browserDefault ? 0 : 1;
+    PcKeystroke stroke{0, 0};
+    switch (out.outcome.action) {
+      case KeyAction::kKeystroke:
+        stroke = out.outcome.key;
+        break;
+      case KeyAction::kText:
+        if (!MapDomText(key, &stroke)) return reply;
+        break;
+      case KeyAction::kFullscreen:
+        return reply | 2;
+      case KeyAction::kScreenshot:
+        return reply | 4;
+      case KeyAction::kNone:
+        return reply;
+    }
+    // The event's time is on the page's clock (performance.now, ms), as
+    // RealNow is.
+    arrived_.push_back(
+        {static_cast<uint64_t>(std::max(0.0, stamp) * 1000.0), stroke});
+    return reply | 8;  // wake the game
+  }
+
+  // The page was hidden or shown again: a hidden page's game stands still.
+  void Visible(bool visible) {
+    if (visible) {
+      pacer_.Resume();
+    } else {
+      pacer_.Freeze();
+    }
+    woken_ = true;
+  }
+
+  // ---- Speaker ----
+  // The page's audio context started, at `rate` samples a second, and
+  // asks for `n` samples a call.
+  float* StartAudio(int n, int rate) {
+    audioBuffer_.assign(static_cast<size_t>(std::max(n, 0)), 0.0f);
+    synth_ = std::make_unique<SpeakerSynth>(std::clamp(rate, 8000, 192000));
+    // The tone the game holds now starts with the first buffer.
+    synth_->Change(0, PcCurrentTone());
+    return audioBuffer_.data();
+  }
+  // `endMicros` is the page's time the buffer's end stands for.
+  void RenderAudio(float* out, int n, double endMicros) {
+    if (!synth_ || n > static_cast<int>(audioBuffer_.size())) return;
+    synth_->Render(out, n, static_cast<uint64_t>(std::max(0.0, endMicros)));
+  }
+
+  const uint32_t* ShownPixels() const { return frame_.Pixels(); }
+  long presents_ = 0;
+
+ private:
+  // ---- RealTimePacer::Clock ----
+  uint64_t RealNow() override {
+    return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+  }
+
+  // The game yields to the browser here: one sleep a frame, ended early by
+  // a key when the game waits for one.
+  void SleepUntil(uint64_t until, bool wakeOnInput) override {
+    for (;;) {
+      QueueArrived();
+      if (wakeOnInput && woken_) {
+        woken_ = false;
+        return;
+      }
+      uint64_t now = RealNow();
+      if (now >= until) return;
+      uint64_t ms = (until - now + 999) / 1000;
+      traxel_sleep(static_cast<int>(std::min<uint64_t>(ms, kLongestSleepMs)));
+    }
+  }
+
   // Converts the frame when it changed and sends the changed part of the
   // scaled picture to the canvas.
-  void Present() {
+  void Present() override {
     int w = 0, h = 0;
     traxel_canvas_size(&w, &h);
     w = std::clamp(w, 1, 4096);
@@ -81,120 +181,26 @@ class WebBackend : public PcBackend {
     ++presents_;
   }
 
-  // ---- Keys ----
-  // A keydown from the page; returns the reply bits of traxel_key_down.
-  int KeyDown(const char* code, const char* key, int mods, double stamp) {
-    KeyModifiers m;
-    m.shift = mods & 1;
-    m.ctrl = mods & 2;
-    m.alt = mods & 4;
-    m.numLock = mods & 8;
-    DomKeyOutcome out = MapDomKeyDown(code, key, m);
-    int reply = out.browserDefault ? 0 : 1;
-    PcKeystroke stroke{0, 0};
-    switch (out.outcome.action) {
-      case KeyAction::kKeystroke:
-        stroke = out.outcome.key;
-        break;
-      case KeyAction::kText:
-        if (!MapDomText(key, &stroke)) return reply;
-        break;
-      case KeyAction::kFullscreen:
-        return reply | 2;
-      case KeyAction::kScreenshot:
-        return reply | 4;
-      case KeyAction::kNone:
-        return reply;
-    }
-    // The event's time is on the page's clock (performance.now, ms).
-    uint64_t at = static_cast<uint64_t>(std::max(0.0, stamp) * 1000.0);
-    keys_.push_back({at, stroke});
-    return reply | 8;  // wake the game
-  }
-
-  // ---- Speaker ----
-  // The page's audio context started, at `rate` samples a second, and
-  // asks for `n` samples a call.
-  float* StartAudio(int n, int rate) {
-    audioBuffer_.assign(static_cast<size_t>(std::max(n, 0)), 0.0f);
-    synth_ = std::make_unique<SpeakerSynth>(std::clamp(rate, 8000, 192000));
-    // The tone the game holds now starts with the first buffer.
-    synth_->Change(0, PcCurrentTone());
-    return audioBuffer_.data();
-  }
-  void RenderAudio(float* out, int n, double endMicros) {
-    if (!synth_ || n > static_cast<int>(audioBuffer_.size())) return;
-    synth_->Render(out, n, static_cast<uint64_t>(std::max(0.0, endMicros)));
-  }
-
-  // ---- Backend ----
-  bool OpenDisplay() override {
-    traxel_page_init();
-    frame_.Invalidate();
-    Present();
-    return true;
-  }
-  void CloseDisplay() override {}
-
-  void WaitRetrace() override {
-    uint64_t now = RealMicros();
-    uint64_t next = (now / kFrameMicros + 1) * kFrameMicros;
-    SleepUntil(next);
-    Present();
-  }
-  void Delay(int ms) override {
-    SleepUntil(RealMicros() + static_cast<uint64_t>(ms) * 1000);
-  }
-  uint64_t Micros() override { return RealMicros() - start_; }
-  PcTimeOfDay TimeOfDay() override {
-    auto ms = static_cast<long>(traxel_local_millis());
-    return {static_cast<int>(ms / 3'600'000),
-            static_cast<int>(ms / 60'000 % 60),
-            static_cast<int>(ms / 1000 % 60), static_cast<int>(ms / 10 % 100)};
-  }
-  void SetTone(int hz) override {
-    if (synth_) synth_->Change(RealMicros(), hz);
-  }
-  void Poll() override {
-    while (!keys_.empty()) {
-      PcKeyBufferPut(keys_.front().key);
-      keys_.pop_front();
-    }
-  }
-  void IdlePoll() override { Delay(1); }
-  void WaitForKey() override {
-    while (keys_.empty()) {
-      Present();
-      traxel_sleep(1000);
+  // Keys that came while the game slept go on their way, each at the
+  // virtual moment it arrived; dropped when the buffer is full then, as
+  // at the PC.
+  void QueueArrived() {
+    while (!arrived_.empty()) {
+      PcQueueKey(pacer_.ToVirtual(arrived_.front().real), arrived_.front().key,
+                 false);
+      arrived_.pop_front();
+      woken_ = true;
     }
   }
 
-  const uint32_t* ShownPixels() const { return frame_.Pixels(); }
-  long presents_ = 0;
-
- private:
-  void SleepUntil(uint64_t until) {
-    for (;;) {
-      uint64_t now = RealMicros();
-      if (now >= until) break;
-      // Present as each frame begins, so the picture follows the game
-      // during long waits too.
-      if (now / kFrameMicros != lastFrame_) {
-        lastFrame_ = now / kFrameMicros;
-        Present();
-      }
-      uint64_t wake = std::min(until, (now / kFrameMicros + 1) * kFrameMicros);
-      traxel_sleep(static_cast<int>((wake - now + 999) / 1000));
-    }
-  }
-
-  uint64_t start_ = RealMicros();
-  uint64_t lastFrame_ = 0;
+  RealTimePacer pacer_;
+  bool open_ = false;
+  bool woken_ = false;  // input came since the last sleep that waits for it
   ShownFrame frame_;
   CrispScaler scaler_;
   std::vector<uint32_t> out_;
   uint8_t swappedDac_[768] = {};
-  std::deque<PendingKey> keys_;
+  std::deque<ArrivedKey> arrived_;
   std::unique_ptr<SpeakerSynth> synth_;  // once the page has sound
   std::vector<float> audioBuffer_;
 };
@@ -208,6 +214,7 @@ void PcUseWeb() {
   static WebBackend backend;
   web = &backend;
   PcInstallBackend(web);
+  PcSetClockStart(PcRealTimeOfDayMicros());
 }
 
 void PcWebEnded(int status) { traxel_ended(status); }
@@ -223,6 +230,10 @@ EMSCRIPTEN_KEEPALIVE int traxel_key_down(int mods, double stamp) {
   if (!web) return 0;
   keyText[63] = keyText[127] = 0;
   return web->KeyDown(keyText, keyText + 64, mods, stamp);
+}
+
+EMSCRIPTEN_KEEPALIVE void traxel_visibility(int visible) {
+  if (web) web->Visible(visible != 0);
 }
 
 EMSCRIPTEN_KEEPALIVE float* traxel_audio_start(int n, int rate) {

@@ -1,0 +1,427 @@
+#!/usr/bin/python3
+"""The page in a real browser: Debian's chromium, headless, driven through
+chromium-driver with Debian's python3-selenium. Nothing is downloaded.
+
+A whole visit as a player makes it: the title comes up, keys go through the
+menu, the sign-in, the calibration and into play, an arrow moves the marker,
+Alt-S shows its message, Esc opens the game-over menu, the way out ends with
+the page's ended view; a reload shows the game's entry in the table; and
+the game's keys neither scroll the page nor navigate. What the page shows is
+checked against the same moments of a headless run of the native program.
+
+usage: browser_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
+"""
+
+import base64
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+W, H = 640, 350
+
+# The default picture: colour number -> EGA colour -> 8-bit RGB.
+EGA_RGB = [
+    (0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170),
+    (170, 0, 0), (170, 0, 170), (170, 85, 0), (170, 170, 170),
+    (85, 85, 85), (85, 85, 255), (85, 255, 85), (85, 255, 255),
+    (255, 85, 85), (255, 85, 255), (255, 255, 85), (255, 255, 255),
+]
+
+
+def fail(message):
+    print('FAILED: ' + message)
+    sys.exit(1)
+
+
+SHOTS = os.environ.get('TRAXEL_WEB_SHOTS')  # a directory: a picture a step
+_driver = [None]
+
+
+def step(message):
+    print('-- ' + message, flush=True)
+    if SHOTS and _driver[0]:
+        name = '%d.png' % len(os.listdir(SHOTS))
+        _driver[0].save_screenshot(os.path.join(SHOTS, name))
+
+
+# ---- The native program's pictures at the same moments ----
+
+SIGN_IN = """wait 4000
+pixels title.pgm
+key Enter
+wait 1000
+type qv
+key Enter
+type 5
+key Enter
+type 6
+key Enter
+type n
+key Enter
+# The speed calibration runs before the first playfield.
+wait 12000
+pixels play.pgm
+key Alt-S
+wait 300
+pixels sound.pgm
+wait 3000
+key Esc
+wait 2000
+pixels menu.pgm
+"""
+
+TABLE = """wait 4000
+key Down
+key Down
+key Enter
+wait 2000
+pixels scores.pgm
+"""
+
+
+def read_pgm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    header = b'P5\n%d %d\n15\n' % (W, H)
+    if not data.startswith(header) or len(data) != len(header) + W * H:
+        fail(path + ' is not a 640 x 350 colour-number picture')
+    return data[len(header):]
+
+
+def headless(traxel, script, work, table=None):
+    """Runs `script` headless in `work`; returns its pictures by name."""
+    os.makedirs(work, exist_ok=True)
+    if table is not None:
+        with open(os.path.join(work, 'traxel.scr'), 'wb') as f:
+            f.write(table)
+    with open(os.path.join(work, 'run.script'), 'w') as f:
+        f.write(script)
+    run = subprocess.run([traxel, '--headless', 'run.script'], cwd=work,
+                         capture_output=True, timeout=60)
+    if run.returncode != 0:
+        fail('the headless run failed: ' + run.stderr.decode())
+    return {name[:-4]: read_pgm(os.path.join(work, name))
+            for name in os.listdir(work) if name.endswith('.pgm')}
+
+
+def as_rgb(colours):
+    return [EGA_RGB[c & 15] for c in colours]
+
+
+def mismatches(shown, colours, x0=0, y0=0, x1=W, y1=H):
+    """Pixels of the rectangle where the page's RGBA frame differs from the
+    headless colour numbers shown in the default palette."""
+    count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            i = y * W + x
+            if tuple(shown[i * 4:i * 4 + 3]) != EGA_RGB[colours[i] & 15]:
+                count += 1
+    return count
+
+
+def flat_places(colours, step_px=10, reach=4):
+    """Places whose whole neighbourhood has one colour: there the scaled,
+    smoothed canvas shows exactly that colour."""
+    places = []
+    for y in range(reach, H - reach, step_px):
+        for x in range(reach, W - reach, step_px):
+            c = colours[y * W + x]
+            if all(colours[(y + dy) * W + x + dx] == c
+                   for dy in range(-reach, reach + 1)
+                   for dx in range(-reach, reach + 1)):
+                places.append((x, y, c))
+    return places
+
+
+# ---- The browser ----
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(QuietHandler, directory=directory)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def start_browser(profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which('chromium')
+    for flag in ['--headless', '--disable-gpu', '--disable-quic',
+                 '--no-first-run', '--disable-background-networking',
+                 '--disable-component-update', '--disable-sync',
+                 '--user-data-dir=' + profile, '--window-size=1000,800',
+                 '--force-device-scale-factor=1']:
+        options.add_argument(flag)
+    # Chromium's sandbox cannot start as root; as anyone else it stays.
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')
+    options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+    return webdriver.Chrome(service=Service(shutil.which('chromedriver')),
+                            options=options)
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def presents(self):
+        return self.js('return typeof _traxel_present_count === "function"'
+                       ' ? _traxel_present_count() : 0')
+
+    def shown(self):
+        """The picture as shown, 640 x 350 RGBA, before scaling."""
+        data = self.js("""
+            var p = _traxel_shown_frame(), n = 640 * 350 * 4, s = '';
+            var b = new Uint8Array(HEAPU8.buffer, p, n);
+            for (var i = 0; i < n; i += 0x8000)
+              s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+            return btoa(s);""")
+        return base64.b64decode(data)
+
+    def canvas(self):
+        """The canvas as the player sees it: (width, height, RGBA)."""
+        w, h, data = self.js("""
+            var c = document.getElementById('screen');
+            var d = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+            var s = '';
+            for (var i = 0; i < d.data.length; i += 0x8000)
+              s += String.fromCharCode.apply(null,
+                                             d.data.subarray(i, i + 0x8000));
+            return [c.width, c.height, btoa(s)];""")
+        return w, h, base64.b64decode(data)
+
+    def keys(self, *keys, pause=0.05):
+        from selenium.webdriver.common.action_chains import ActionChains
+        for key in keys:
+            ActionChains(self.d).send_keys(key).perform()
+            time.sleep(pause)
+
+    def alt(self, key):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        ActionChains(self.d).key_down(Keys.ALT).send_keys(key).key_up(
+            Keys.ALT).perform()
+
+    def errors(self):
+        return [e['message'] for e in self.d.get_log('browser')
+                if e['level'] == 'SEVERE']
+
+    def wait_for(self, what, test, timeout):
+        end = time.time() + timeout
+        while time.time() < end:
+            value = test()
+            if value:
+                return value
+            time.sleep(0.1)
+        fail('timed out waiting for ' + what)
+
+    def until_like(self, what, colours, limit, timeout, box=None):
+        """Waits until the shown picture differs from `colours` in at most
+        `limit` pixels (of `box`, when given); returns the picture."""
+        box = box or (0, 0, W, H)
+        best = [None]
+
+        def close():
+            shown = self.shown()
+            n = mismatches(shown, colours, *box)
+            best[0] = n if best[0] is None else min(best[0], n)
+            return shown if n <= limit else None
+        end = time.time() + timeout
+        while time.time() < end:
+            shown = close()
+            if shown:
+                return shown
+            time.sleep(0.2)
+        fail('%s: the page never showed it (at best %d pixels differ)' %
+             (what, best[0]))
+
+
+def check_no_errors(page, when):
+    errors = page.errors()
+    if errors:
+        fail('console errors %s:\n  %s' % (when, '\n  '.join(errors)))
+
+
+def region_changed(a, b, x0, y0, x1, y1):
+    return any(a[(y * W + x) * 4:(y * W + x) * 4 + 3] !=
+               b[(y * W + x) * 4:(y * W + x) * 4 + 3]
+               for y in range(y0, y1) for x in range(x0, x1))
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    page_dir, traxel = sys.argv[1], sys.argv[2]
+    for tool in ('chromium', 'chromedriver'):
+        if not shutil.which(tool):
+            print('SKIPPED: %s is not installed' % tool)
+            return SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
+        return SKIP
+    from selenium.webdriver.common.keys import Keys
+
+    work = tempfile.mkdtemp(prefix='traxel-web.')
+    server = serve(page_dir)
+    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
+    driver = start_browser(os.path.join(work, 'profile'))
+    _driver[0] = driver
+    try:
+        ref = headless(traxel, SIGN_IN, os.path.join(work, 'signin'))
+        page = Page(driver)
+
+        step('the page loads and the title screen comes up')
+        driver.get(url)
+        page.wait_for('the first picture', lambda: page.presents() > 0, 10)
+        page.until_like('the title screen', ref['title'], 0, 10)
+        w, h, canvas = page.canvas()
+        if abs(w * 3 - h * 4) > 4:
+            fail('the canvas is %d x %d, not 4:3' % (w, h))
+        places = flat_places(ref['title'])
+        if len(places) < 50:
+            fail('the title has too few flat places to check')
+        for x, y, c in places:
+            cx, cy = int((x + 0.5) * w / W), int((y + 0.5) * h / H)
+            got = canvas[(cy * w + cx) * 4:(cy * w + cx) * 4 + 3]
+            if any(abs(g - e) > 2 for g, e in zip(got, EGA_RGB[c])):
+                fail('canvas at %d,%d (title %d,%d) is %s, not %s' %
+                     (cx, cy, x, y, tuple(got), EGA_RGB[c]))
+        check_no_errors(page, 'at the title')
+
+        step('menu, sign-in, calibration, play')
+        page.keys(Keys.ENTER)
+        time.sleep(1)
+        page.keys('q', 'v', Keys.ENTER, '5', Keys.ENTER, '6', Keys.ENTER, 'n',
+                  Keys.ENTER)
+        # Meanies move from places drawn at random: the playfield matches
+        # but for them, the status bar exactly.
+        page.until_like('the status bar of level 1', ref['play'], 0, 30,
+                        box=(0, 336, W, H))
+        play = page.until_like('the playfield', ref['play'], 2000, 5)
+
+        step('an arrow moves the marker, a cut scores')
+        # The player's test key for "qv" stops the meanies: the cut is safe.
+        page.alt('-')
+        time.sleep(0.3)
+        before = page.canvas()
+        # Left along the bottom, then straight up to the top: a cut that
+        # claims the ground on its left.
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(driver).send_keys(Keys.ARROW_LEFT).pause(0.1).send_keys(
+            Keys.ARROW_UP).perform()
+        time.sleep(3)
+        after = page.shown()
+        if not region_changed(play, after, 300, 322, 341, 338):
+            fail('the marker did not move from 320,330')
+        if mismatches(after, ref['play'], 0, 40, 100, 320) < 5000:
+            fail('the cut claimed no ground left of the marker')
+        cut = page.canvas()
+        w, h = before[0], before[1]
+        x0, y0, x1, y1 = (int(v * s) for v, s in
+                          ((300, w / W), (322, h / H), (341, w / W),
+                           (338, h / H)))
+        if all(before[2][(y * w + x) * 4:(y * w + x) * 4 + 3] ==
+               cut[2][(y * w + x) * 4:(y * w + x) * 4 + 3]
+               for y in range(y0, y1) for x in range(x0, x1)):
+            fail('the canvas did not change where the marker was')
+        step('cut made')
+
+        step('Alt-S shows its message')
+        page.alt('s')
+        page.until_like('the sound message', ref['sound'], 0, 3,
+                        box=(270, 145, 381, 161))
+        time.sleep(3)
+
+        step('Esc opens the game-over menu')
+        page.keys(Keys.ESCAPE)
+        page.until_like('the game-over menu', ref['menu'], 0, 5)
+
+        step('the way out ends with the ended view')
+        page.keys(Keys.ARROW_UP, Keys.ENTER)
+        time.sleep(3)
+        page.keys(Keys.SPACE)
+        page.wait_for('the ended view', lambda: page.js(
+            'return !document.getElementById("ended").hidden'), 15)
+        check_no_errors(page, 'in play')
+        table = bytes(page.js(
+            'return Array.from(FS.readFile("/home/traxel/traxel.scr"))'))
+        if not table.startswith(b'qv\r\n') and not table.startswith(b'qv\n'):
+            fail('the table does not begin with the game: %r' % table[:40])
+
+        step('the table survives a reload')
+        driver.refresh()
+        page.wait_for('the first picture after the reload',
+                      lambda: page.presents() > 0, 10)
+        stored = bytes(page.wait_for('the table read back', lambda: page.js(
+            'try { return Array.from(FS.readFile('
+            '"/home/traxel/traxel.scr")); } catch (e) { return null; }'), 10))
+        if stored != table:
+            fail('the table read back differs from the one written')
+        scores = headless(traxel, TABLE, os.path.join(work, 'table'),
+                          table=table)['scores']
+        page.until_like('the title after the reload', ref['title'], 0, 10)
+        page.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        # The names, scores and levels (the heading changes colour).
+        page.until_like('the table with the entry', scores, 0, 10,
+                        box=(0, 100, W, 330))
+        check_no_errors(page, 'after the reload')
+
+        step("the game's keys neither scroll nor navigate")
+        page.js("""
+            document.body.style.overflow = 'auto';
+            var tall = document.createElement('div');
+            tall.style.height = '5000px';
+            document.body.appendChild(tall);
+            window.scrollTo(0, 0);
+            history.pushState({}, '', '#here');
+            window.keysSeen = [];
+            window.addEventListener('keydown', function(e) {
+              keysSeen.push([e.code, e.defaultPrevented]);
+            });
+            document.getElementById('screen').focus();""")
+        page.keys(Keys.ESCAPE)  # leaves the table for the menu
+        page.keys(Keys.SPACE, Keys.ARROW_DOWN, Keys.PAGE_DOWN, Keys.END,
+                  Keys.BACKSPACE, Keys.F1, Keys.TAB, Keys.ARROW_UP)
+        page.alt(Keys.ARROW_LEFT)
+        page.alt(Keys.ARROW_RIGHT)
+        time.sleep(0.5)
+        seen = page.js('return keysSeen')
+        loose = [code for code, prevented in seen
+                 if not prevented and code not in ('AltLeft', 'AltRight')]
+        if loose:
+            fail('the browser kept its action for %s' % loose)
+        if page.js('return window.scrollY') != 0:
+            fail('the page scrolled')
+        if not page.js('return location.hash === "#here"'):
+            fail('the page navigated to ' + page.js('return location.href'))
+        check_no_errors(page, 'at the end')
+        print('PASSED')
+        return 0
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,35 @@
+#!/bin/sh
+# Builds the page with Debian's emscripten into its own directory and runs
+# the browser test on it (exit 77: skipped, something is not installed).
+# usage: run.sh SOURCE_DIR PAGE_BUILD_DIR TRAXEL
+set -eu
+src=$1
+out=$2
+traxel=$3
+
+# Debian's emscripten finds its JavaScript modules through NODE_PATH when
+# the node on PATH is not Debian's own.
+NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+export NODE_PATH
+
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import selenium' >/dev/null 2>&1; then
+    python=$candidate
+    break
+  fi
+done
+if [ -z "$python" ]; then
+  echo "SKIPPED: no python3 with selenium (apt-get install python3-selenium)"
+  exit 77
+fi
+
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  emcmake cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$out" -j4 >"$out.log" 2>&1 || {
+  cat "$out.log"
+  echo "FAILED: the page did not build"
+  exit 1
+}
+exec "$python" "$src/tests/web/browser_test.py" "$out" "$traxel"
