@@ -4,7 +4,7 @@
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 add_executable(traxel src/main_web.cpp)
-target_link_libraries(traxel PRIVATE traxel_game)
+target_link_libraries(traxel PRIVATE traxel_shell)
 set_target_properties(traxel PROPERTIES SUFFIX ".js")
 target_link_options(traxel PRIVATE
   # The game's waits and blocking reads yield to the browser.
