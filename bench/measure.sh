@@ -238,6 +238,9 @@ exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# The window as the measurement sets it, not as the user's settings file
+# remembers it.
+export XDG_CONFIG_HOME="$work/config"
 # The bottom run of the frame, where only the marker moves early in a level.
 export SPY_WATCH="16 324 624 336"
 

@@ -194,6 +194,8 @@ else
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$work/display")
   export SDL_AUDIODRIVER=dummy
+  # A settings file of the test's own, not the user's.
+  export XDG_CONFIG_HOME="$work/config"
 
   window_of() {  # pid -> the game's window id, once it is mapped
     local id

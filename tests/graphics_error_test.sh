@@ -7,14 +7,17 @@ case $1 in
   /*) binary=$1 ;;
   *) binary=$(pwd)/$1 ;;
 esac
-dir=$(mktemp -d) || exit 1
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+top=$(mktemp -d) || exit 1
+trap 'rm -rf "$top"' EXIT
+# The run's directory, and beside it a settings directory of the test's own
+# (the sound libraries may make theirs in it).
+dir=$top/run
+mkdir "$dir" "$top/config" && cd "$dir" || exit 1
 
 # No X server, no Wayland compositor, and the X11 driver asked for, so the
 # window cannot be had whatever the machine offers.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
-      "$binary" 2>stderr.txt)
+      XDG_CONFIG_HOME="$top/config" "$binary" 2>stderr.txt)
 status=$?
 rm -f stderr.txt
 

@@ -41,6 +41,9 @@ until [ -e "/tmp/.X11-unix/X$n" ]; do
   sleep 0.1
 done
 export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
+# The window's settings file of the test's own, neither read from nor
+# written to the user's.
+export XDG_CONFIG_HOME="$work/config"
 
 # Waits up to $2 tenths of a second for process $1 to end; sets $status.
 wait_end() {

@@ -52,8 +52,8 @@ bool AtOrAfter(uint32_t a, uint32_t b) {
   return static_cast<int32_t>(a - b) >= 0;
 }
 
-PadOutcome Cursor(int direction, uint32_t ms) {
-  return {PadAction::kKeystroke, {0, kDirectionScan[direction]}, ms};
+PadOutcome Cursor(int direction, uint32_t ms, bool repeat) {
+  return {PadAction::kKeystroke, {0, kDirectionScan[direction]}, ms, repeat};
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void GamepadMapper::Update(uint32_t ms, std::vector<PadOutcome>* out) {
     if (held == held_[d]) continue;
     held_[d] = held;
     if (held) {
-      out->push_back(Cursor(d, ms));
+      out->push_back(Cursor(d, ms, false));
       repeating_ = d;
       nextRepeat_ = ms + repeat_.delayMs;
     } else if (repeating_ == d) {
@@ -128,11 +128,11 @@ void GamepadMapper::Tick(uint32_t now, std::vector<PadOutcome>* out) {
   if (AtOrAfter(now, nextRepeat_ + repeat_.intervalMs)) {
     // Called late (the machine was busy): one repeat now, not a burst that
     // would fill the keyboard buffer.
-    out->push_back(Cursor(repeating_, now));
+    out->push_back(Cursor(repeating_, now, true));
     nextRepeat_ = now + repeat_.intervalMs;
     return;
   }
-  out->push_back(Cursor(repeating_, nextRepeat_));
+  out->push_back(Cursor(repeating_, nextRepeat_, true));
   nextRepeat_ += repeat_.intervalMs;
 }
 

@@ -17,6 +17,7 @@ struct PadOutcome {
   PadAction action = PadAction::kKeystroke;
   PcKeystroke key{0, 0};
   uint32_t ms = 0;  // when it happened, on the clock of the events' timestamps
+  bool repeat = false;  // a held direction's repeat (which ends no pause)
 };
 
 // How a held direction repeats: the PC keyboard's typematic defaults, half a

@@ -183,8 +183,9 @@ TEST(Gamepad, EventsGiveTheKeystrokesOfTheTable) {
   }
 }
 
-// The backend sleeps until the next repeat is due, so it must know when.
-TEST(Gamepad, TellsWhenTheNextRepeatIsDue) {
+// The backend sleeps until the next repeat is due, so it must know when;
+// and it tells repeats from presses, as a repeat does not end a pause.
+TEST(Gamepad, TellsWhenTheNextRepeatIsDueAndWhichAreRepeats) {
   GamepadMapper pad({300, 50});
   std::vector<PadOutcome> out;
   EXPECT_FALSE(pad.RepeatPending());
@@ -195,7 +196,13 @@ TEST(Gamepad, TellsWhenTheNextRepeatIsDue) {
   EXPECT_EQ(pad.NextRepeatMs(), 1350u);
   pad.ButtonUp(kPadLeft, 1360, &out);
   EXPECT_FALSE(pad.RepeatPending());
-  EXPECT_EQ(out.size(), 2u);
+  pad.ButtonDown(kPadLeft, 1400, &out);
+  pad.Tick(5000, &out);  // late
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_FALSE(out[0].repeat);
+  EXPECT_TRUE(out[1].repeat);
+  EXPECT_FALSE(out[2].repeat);
+  EXPECT_TRUE(out[3].repeat);
 }
 
 }  // namespace
