@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/pacer.h"
 #include "platform/sdl/frame.h"
@@ -119,6 +120,12 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void Configure(const SdlOptions& options);
 
   bool OpenDisplay() override;
+  struct WindowPlace {
+    int x, y, w, h;
+  };
+  WindowPlace PlaceWindow();
+  void SaveSettings();
+  void NoteWindowed();
   void CloseDisplay() override;
   uint64_t Reach(uint64_t now, uint64_t target) override {
     return pacer_.Reach(now, target);
@@ -153,6 +160,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void DestroyTextures();
   const uint32_t* Shown();
   void PresentSurface(const FrameRects& changed);
+  void DrawableSize(int* w, int* h);
   void PresentTexture(const FrameRects& changed);
   void Screenshot();
   void OpenAudio();
@@ -189,6 +197,11 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   uint64_t lastToneReal_ = 0;  // real time the last tone change plays
   bool noSound_ = false;       // no device could be opened
 
+  int drawW_ = 0, drawH_ = 0;          // the window's real size, laid out for
+  int windowedW_ = 0, windowedH_ = 0;  // the window when last not full
+  int windowedX_ = 0, windowedY_ = 0;  // screen
+  bool windowedKnown_ = false;
+  bool muteAsked_ = false;  // muted by the player, not for want of a device
   std::vector<uint32_t> dimmed_;  // the frame as shown while paused
   uint64_t titleNoteUntil_ = 0;   // real time a note in the title goes
   bool titleNote_ = false;
@@ -246,6 +259,88 @@ bool SdlBackend::EventsQueued() {
 }
 
 // ---- Window and picture ----
+// Where the window opens and how large: as the last run left it (from the
+// settings file), or N x 640 x 480 for --scale N, or the largest whole
+// multiple that fits 90 % of the desktop. Never larger than the desktop
+// and never off it.
+SdlBackend::WindowPlace SdlBackend::PlaceWindow() {
+  WindowPlace place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480};
+  SDL_Rect usable{0, 0, 0, 0};
+  bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+               usable.h > 0;
+  int fit = known ? std::max(1, std::min(usable.w / 640, usable.h / 480)) : 16;
+  int scale = options_.scale;
+  if (scale > fit) {
+    std::fprintf(stderr,
+                 "traxel: --scale %d does not fit the desktop (%d x %d); "
+                 "using --scale %d\n",
+                 scale, usable.w, usable.h, fit);
+    scale = fit;
+  }
+  if (scale <= 0) {
+    scale = 1;
+    if (known) {
+      int k = std::min(usable.w * 9 / 10 / 640, usable.h * 9 / 10 / 480);
+      scale = std::max(1, k);
+    }
+  }
+  place.w = 640 * scale;
+  place.h = 480 * scale;
+  if (options_.windowWidth > 0 && options_.windowHeight > 0) {
+    place.w = options_.windowWidth;
+    place.h = options_.windowHeight;
+    if (known) {
+      place.w = std::min(place.w, usable.w);
+      place.h = std::min(place.h, usable.h);
+    }
+  }
+  if (options_.windowPlaced) {
+    place.x = options_.windowX;
+    place.y = options_.windowY;
+    if (known) {
+      // Kept on the desktop: a window placed off it (the screen it was on
+      // is gone) comes back.
+      place.x = std::clamp(place.x, usable.x, usable.x + usable.w - place.w);
+      place.y = std::clamp(place.y, usable.y, usable.y + usable.h - place.h);
+    }
+  }
+  return place;
+}
+
+// The window's size, place and the sound settings, kept for the next run.
+void SdlBackend::SaveSettings() {
+  if (options_.configPath.empty() || !window_) return;
+  PcConfig config;
+  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  config.hasFullscreen = true;
+  config.fullscreen = full;
+  if (windowedW_ > 0 && windowedH_ > 0) {
+    config.hasWindowSize = true;
+    config.windowWidth = windowedW_;
+    config.windowHeight = windowedH_;
+  }
+  if (windowedKnown_) {
+    config.hasWindowPosition = true;
+    config.windowX = windowedX_;
+    config.windowY = windowedY_;
+  }
+  config.hasMute = true;
+  config.mute = muteAsked_;
+  config.hasVolume = true;
+  config.volume = options_.volume;
+  std::string error;
+  if (!PcWriteConfig(options_.configPath, config, &error))
+    std::fprintf(stderr, "traxel: settings not kept: %s\n", error.c_str());
+}
+
+// Notes the window's size and place while it is not full screen.
+void SdlBackend::NoteWindowed() {
+  if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+  SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+  SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+  windowedKnown_ = true;
+}
+
 bool SdlBackend::OpenDisplay() {
   if (window_) return true;
   // Without any sign of a Wayland session, trying Wayland only makes its
@@ -269,21 +364,11 @@ bool SdlBackend::OpenDisplay() {
   // A window surface goes to the window system as it is (X: shared
   // memory), not through a texture of a renderer of SDL's own choosing.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  int scale = options_.scale;
-  if (scale <= 0) {
-    // The largest whole multiple of 640 x 480 within 90 % of the desktop.
-    SDL_DisplayMode mode;
-    scale = 1;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-      int k = std::min(mode.w * 9 / 10 / 640, mode.h * 9 / 10 / 480);
-      scale = std::max(1, k);
-    }
-  }
+  WindowPlace place = PlaceWindow();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ =
-      SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       640 * scale, 480 * scale, flags | SDL_WINDOW_HIDDEN);
+  window_ = SDL_CreateWindow("TRAXEL", place.x, place.y, place.w, place.h,
+                             flags | SDL_WINDOW_HIDDEN);
   if (!window_) {
     CloseDisplay();
     return false;
@@ -315,9 +400,8 @@ bool SdlBackend::OpenDisplay() {
       SDL_DestroyRenderer(renderer_);
       renderer_ = nullptr;
       SDL_DestroyWindow(window_);
-      window_ = SDL_CreateWindow("TRAXEL", SDL_WINDOWPOS_CENTERED,
-                                 SDL_WINDOWPOS_CENTERED, 640 * scale,
-                                 480 * scale, flags | SDL_WINDOW_HIDDEN);
+      window_ = SDL_CreateWindow("TRAXEL", place.x, place.y, place.w, place.h,
+                                 flags | SDL_WINDOW_HIDDEN);
       if (window_ && SDL_GetWindowWMInfo(window_, &wm) &&
           wm.subsystem == SDL_SYSWM_X11)
         ourWindow = wm.info.x11.window;
@@ -331,6 +415,7 @@ bool SdlBackend::OpenDisplay() {
     return false;
   }
   SDL_ShowWindow(window_);
+  NoteWindowed();
   SDL_StartTextInput();
   if (noSound_) {
     // One line, and only in a game that really started: without a display
@@ -345,6 +430,10 @@ bool SdlBackend::OpenDisplay() {
 }
 
 void SdlBackend::CloseDisplay() {
+  if (window_) {
+    NoteWindowed();
+    SaveSettings();
+  }
   DestroyTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -357,6 +446,21 @@ void SdlBackend::CloseDisplay() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The largest size worth drawing at: that of the largest display (twice
+// it on a display with more pixels than points), within kMaxDrawSide.
+void LargestDisplay(int* w, int* h) {
+  *w = 640;
+  *h = 480;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+    *w = std::max(*w, r.w * 2);
+    *h = std::max(*h, r.h * 2);
+  }
+  *w = std::min(*w, kMaxDrawSide);
+  *h = std::min(*h, kMaxDrawSide);
+}
+
 // Takes the window's surface for drawing, when it is one to write 0xRRGGBB
 // pixels into and of a size worth drawing. False (and nothing taken)
 // otherwise.
@@ -364,11 +468,12 @@ bool SdlBackend::UseSurface() {
   surface_ = nullptr;
   int w = 0, h = 0;
   SDL_GetWindowSizeInPixels(window_, &w, &h);
-  if (w > kMaxDrawSide || h > kMaxDrawSide) {
-    // Not drawn that large: the window is asked back to a size that is,
-    // and taken when it comes.
-    SDL_SetWindowSize(window_, std::min(w, kMaxDrawSide),
-                      std::min(h, kMaxDrawSide));
+  int maxW = 0, maxH = 0;
+  LargestDisplay(&maxW, &maxH);
+  if (w > maxW || h > maxH) {
+    // Never drawn larger than the largest display could show: the window
+    // is asked back to that, and taken when it comes.
+    SDL_SetWindowSize(window_, std::min(w, maxW), std::min(h, maxH));
     return true;
   }
   Uint32 format = SDL_GetWindowPixelFormat(window_);
@@ -379,7 +484,8 @@ bool SdlBackend::UseSurface() {
       s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
     return false;
   surface_ = s;
-  FrameRect box = LetterboxRect(s->w, s->h);
+  DrawableSize(&drawW_, &drawH_);
+  FrameRect box = LetterboxRect(std::min(drawW_, s->w), std::min(drawH_, s->h));
   scaler_.Configure(box.w, box.h);
   dirty_ = true;
   return true;
@@ -468,9 +574,23 @@ void SdlBackend::Present() {
   ++presents_;
 }
 
+// The size the window really has. Without a window manager, SDL's idea of
+// it and the window itself part after a change of full screen (the window
+// stays as it was): the picture is laid out for what is really there.
+void SdlBackend::DrawableSize(int* w, int* h) {
+  SDL_GetWindowSizeInPixels(window_, w, h);
+  XWindowAttributes a{};
+  if (xDisplay_ && XGetWindowAttributes(xDisplay_, ourWindow, &a) &&
+      a.width > 0 && a.height > 0) {
+    *w = a.width;
+    *h = a.height;
+  }
+}
+
 void SdlBackend::PresentSurface(const FrameRects& changed) {
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-  FrameRect box = LetterboxRect(surface_->w, surface_->h);
+  FrameRect box = LetterboxRect(std::min(drawW_, surface_->w),
+                                std::min(drawH_, surface_->h));
   auto* base = static_cast<uint8_t*>(surface_->pixels);
   int pitch = surface_->pitch / 4;  // pixels
   if (dirty_) {
@@ -636,6 +756,9 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
           Pause();
       }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) relayout_ = true;
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_MOVED)
+        NoteWindowed();
       dirty_ = true;
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -770,6 +893,7 @@ void SdlBackend::IdleAudio() {
 
 void SdlBackend::Configure(const SdlOptions& options) {
   options_ = options;
+  muteAsked_ = options.mute;
   if (options_.volume <= 0) options_.mute = true;
   pacer_.Resync(0);
   if (options.mute) return;

@@ -1,0 +1,58 @@
+// Reads a window's picture back from the X server and says where the game's
+// picture lies in it: "WIDTH HEIGHT X Y W H" (the window's size, then the
+// box of its pixels that are not black), and optionally the mean brightness
+// of that box (for a dimmed picture).
+//   window_grab WINDOW_ID
+//   window_grab --unfocus     (takes the keyboard focus away from every window)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: window_grab WINDOW_ID\n");
+    return 2;
+  }
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    std::fprintf(stderr, "window_grab: no display\n");
+    return 2;
+  }
+  if (std::string(argv[1]) == "--unfocus") {
+    XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return 0;
+  }
+  Window w = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(dpy, w, &a)) return 2;
+  XImage* img = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(a.width),
+                          static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+  if (!img) return 2;
+  int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      unsigned long p = XGetPixel(img, x, y);
+      int r = static_cast<int>((p >> 16) & 255),
+          g = static_cast<int>((p >> 8) & 255), b = static_cast<int>(p & 255);
+      if (r + g + b > 24) {
+        x0 = x < x0 ? x : x0;
+        y0 = y < y0 ? y : y0;
+        x1 = x > x1 ? x : x1;
+        y1 = y > y1 ? y : y1;
+      }
+      sum += r + g + b;
+      ++n;
+    }
+  std::printf("%d %d %d %d %d %d %.0f\n", a.width, a.height, x0, y0,
+              x1 - x0 + 1, y1 - y0 + 1, n ? sum / n : 0.0);
+  XDestroyImage(img);
+  XCloseDisplay(dpy);
+  return 0;
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The real window under a bare Xvfb (no window manager): the picture laid out
+# at 4:3 after every Alt-Enter, Pause and the focus pause (title and a
+# dimmed picture, video memory untouched), a window given an absurd size by
+# another client, the window remembered between runs, and the display lost
+# under a running game (the window killed by another client, the X server
+# killed): each ends with status 0 at once.
+#
+#   tests/window_features_test.sh TRAXEL WINDOW_GRAB
+set -u
+traxel=$(realpath "$1")
+grab=$(realpath "$2")
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-winfeat.XXXXXX")
+xvfb_pid= game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL $1: $2"; failures=$((failures + 1)); }
+pass() { echo "ok   $1${2:+ ($2)}"; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# A display of its own: the first free number from 40 on.
+start_xvfb() {
+  local n=40
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do
+    xdotool getmouselocation >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start"; exit 1
+}
+stop_xvfb() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
+
+# Starts the game in $work/run; sets $game_pid and $win.
+start_game() {
+  mkdir -p "$work/run" && cd "$work/run" || exit 1
+  XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$traxel" "$@" \
+    2>>"$work/stderr" &
+  game_pid=$!
+  win=$(timeout 10 xdotool search --sync --name '^TRAXEL$' | head -n 1)
+  [ -n "$win" ] || { fail start "no window"; return 1; }
+  sleep 2.5  # the title screen fades in
+}
+# Waits up to $2 ms for $1 to end; sets $status and $took (ms).
+wait_end() {
+  local t0; t0=$(now_ms)
+  while kill -0 "$1" 2>/dev/null; do
+    took=$(( $(now_ms) - t0 ))
+    [ "$took" -gt "$2" ] && return 1
+    sleep 0.02
+  done
+  took=$(( $(now_ms) - t0 ))
+  wait "$1"; status=$?
+  return 0
+}
+end_game() {
+  xdotool key --window "$win" Escape
+  wait_end "$game_pid" 5000 || { fail end "Esc did not end it"; kill -9 "$game_pid"; }
+  game_pid=
+}
+title() { xdotool getwindowname "$win" 2>/dev/null; }
+# The letterbox the picture must fill in a window of $1 x $2.
+letterbox() {
+  local w=$(( $1 < $2 * 4 / 3 ? $1 : $2 * 4 / 3 )); local h=$(( w * 3 / 4 ))
+  echo "$1 $2 $(( ($1 - w) / 2 )) $(( ($2 - h) / 2 )) $w $h"
+}
+# The window's picture is laid out for its size: "W H X Y W H" agrees
+# with the letterbox within two pixels.
+check_layout() {  # case name
+  local got want
+  got=$("$grab" "$win") || { fail "$1" "cannot read the window"; return; }
+  want=$(letterbox $(echo "$got" | cut -d' ' -f1,2))
+  set -- "$1" $got $want
+  local name=$1; shift
+  local i ok=1
+  for i in 1 2 3 4 5 6; do
+    local a=${!i} j=$((i + 7)); local b=${!j}
+    [ $(( a > b ? a - b : b - a )) -le 2 ] || ok=0
+  done
+  if [ $ok -eq 1 ]; then pass "$name" "window $1x$2, picture $5x$6 at $3,$4"
+  else fail "$name" "window and picture: ${*:1:6}; letterbox: ${*:8:6}"; fi
+}
+brightness() { "$grab" "$win" | cut -d' ' -f7; }
+
+start_xvfb
+
+# ---- Alt-Enter and back, and a resize by hand ----
+start_game --scale 1 || exit 1
+# Reading a window back needs all of it on the screen.
+xdotool windowmove --sync "$win" 0 0
+check_layout "layout at 640x480"
+xdotool key --window "$win" alt+Return; sleep 1
+check_layout "layout after Alt-Enter (full screen)"
+xdotool key --window "$win" alt+Return; sleep 1
+check_layout "layout after Alt-Enter again (window)"
+xdotool windowmove "$win" 0 0; xdotool windowsize "$win" 1000 500; sleep 1
+check_layout "layout after a resize to 1000x500"
+
+# ---- Pause: title, dimmed picture, the next key swallowed ----
+bright=$(brightness)
+xdotool key --window "$win" Pause; sleep 0.5
+[ "$(title)" = "TRAXEL — paused" ] && pass "Pause: title" || fail "Pause: title" "$(title)"
+dim=$(brightness)
+[ "$dim" -lt $(( bright * 6 / 10 )) ] && pass "Pause: dimmed" "$bright -> $dim" ||
+  fail "Pause: dimmed" "$bright -> $dim"
+# Escape ends the pause and is swallowed: the game goes on.
+xdotool key --window "$win" Escape; sleep 0.5
+kill -0 "$game_pid" 2>/dev/null && pass "Pause: the key that ends it is swallowed" ||
+  fail "Pause: the key that ends it is swallowed" "the program ended"
+[ "$(title)" = "TRAXEL" ] && [ "$(brightness)" -ge $(( bright * 9 / 10 )) ] &&
+  pass "Pause: over" || fail "Pause: over" "title $(title), brightness $(brightness)"
+
+# ---- The focus pause ----
+"$grab" --unfocus; sleep 0.5
+[ "$(title)" = "TRAXEL — paused" ] && pass "focus lost: paused" || fail "focus lost: paused" "$(title)"
+xdotool windowfocus --sync "$win" 2>/dev/null; xdotool key --window "$win" space; sleep 0.5
+[ "$(title)" = "TRAXEL" ] && pass "focus back and a key: running" ||
+  fail "focus back and a key: running" "$(title)"
+
+# ---- An absurd size from another client ----
+xdotool windowsize "$win" 32767 32767; sleep 1.5
+if kill -0 "$game_pid" 2>/dev/null; then
+  rss=$(awk '/VmHWM/ {print $2}' "/proc/$game_pid/status")
+  size=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
+  [ "$rss" -lt 400000 ] && pass "32767x32767 window" "peak $((rss / 1024)) MiB, window now $size" ||
+    fail "32767x32767 window" "peak memory $rss kB"
+else
+  fail "32767x32767 window" "the program died"; game_pid=
+fi
+[ -n "$game_pid" ] && end_game
+
+# ---- The window remembered ----
+start_game || exit 1
+xdotool windowsize "$win" 800 600; xdotool windowmove "$win" 100 70; sleep 0.5
+end_game
+start_game || exit 1
+geom=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
+[ "$geom" = "800x600" ] && pass "window size remembered" || fail "window size remembered" "$geom"
+end_game
+
+# ---- The display lost under a running game ----
+worst=0 runs=0
+for i in 1 2 3; do
+  start_game --mute || exit 1
+  xdotool windowkill "$win"
+  if wait_end "$game_pid" 2000; then
+    [ "$status" -eq 0 ] || fail "window killed ($i)" "status $status"
+  else
+    fail "window killed ($i)" "still running after 2 s"; kill -9 "$game_pid"
+  fi
+  game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
+done
+for i in 1 2 3; do
+  start_game --mute || exit 1
+  stop_xvfb
+  if wait_end "$game_pid" 2000; then
+    [ "$status" -eq 0 ] || fail "X server killed ($i)" "status $status"
+  else
+    fail "X server killed ($i)" "still running after 2 s"; kill -9 "$game_pid"
+  fi
+  game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
+  start_xvfb
+done
+pass "display lost" "$runs runs, worst exit $worst ms"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"; cat "$work/stderr"; exit 1
+fi
+echo "window features test passed"
