@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pacer.h"
 #include "platform/sdl/frame.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker.h"
@@ -153,6 +155,9 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void Pump();
   void HandleKey(const SDL_KeyboardEvent& e);
   void HandleEvent(const SDL_Event& e);
+  void HandlePad(const SDL_Event& e);
+  void DeliverPad();
+  uint64_t PadWake(uint64_t now) const;
   bool EventsQueued();
   void Relayout();
   bool UseSurface();
@@ -203,7 +208,19 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   bool windowedKnown_ = false;
   bool muteAsked_ = false;  // muted by the player, not for want of a device
   std::vector<uint32_t> dimmed_;  // the frame as shown while paused
-  uint64_t titleNoteUntil_ = 0;   // real time a note in the title goes
+
+  // Game controllers, by joystick instance; their events are read with the
+  // window's, and at least once a frame while one is plugged in (half a
+  // second apart otherwise, to notice one being plugged in).
+  struct Pad {
+    SDL_GameController* controller;
+    GamepadMapper mapper;
+  };
+  std::map<SDL_JoystickID, Pad> pads_;
+  std::vector<PadOutcome> padOut_;
+  bool padsReady_ = false;
+  uint64_t lastPump_ = 0;        // real time
+  uint64_t titleNoteUntil_ = 0;  // real time a note in the title goes
   bool titleNote_ = false;
 };
 
@@ -213,7 +230,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
   bool readable = false;
   for (;;) {
     PcCheckSignal();
-    if (readable || EventsQueued()) {
+    if (readable || EventsQueued() || PadWake(RealNow()) <= RealNow()) {
       readable = false;
       Pump();
       if (wakeOnInput) return;
@@ -223,6 +240,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
     if (now >= until) return;
     // A note in the title bar goes at its time even in a long sleep.
     uint64_t wake = titleNote_ ? std::min(until, titleNoteUntil_) : until;
+    wake = std::min(wake, PadWake(now));
     if (inputFd_ >= 0) {
       timespec ts{};
       timespec* timeout = nullptr;
@@ -416,6 +434,8 @@ bool SdlBackend::OpenDisplay() {
   }
   SDL_ShowWindow(window_);
   NoteWindowed();
+  // Controllers, hot-plugging included; none to be had means none.
+  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   SDL_StartTextInput();
   if (noSound_) {
     // One line, and only in a game that really started: without a display
@@ -430,6 +450,10 @@ bool SdlBackend::OpenDisplay() {
 }
 
 void SdlBackend::CloseDisplay() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad.controller);
+  pads_.clear();
+  if (padsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  padsReady_ = false;
   if (window_) {
     NoteWindowed();
     SaveSettings();
@@ -721,10 +745,96 @@ bool IsModifier(SDL_Scancode s) {
 // without reading again for each event.
 void SdlBackend::Pump() {
   if (!window_) return;
+  lastPump_ = RealNow();
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     HandleEvent(e);
+  if (!pads_.empty()) {
+    for (auto& [id, pad] : pads_) pad.mapper.Tick(SDL_GetTicks(), &padOut_);
+    DeliverPad();
+  }
+}
+
+// When the controllers want the events read next: a frame after the last
+// read while one is plugged in, half a second otherwise.
+uint64_t SdlBackend::PadWake(uint64_t now) const {
+  if (!padsReady_ || !window_) return UINT64_MAX;
+  uint64_t every = pads_.empty() ? 500'000 : 1'000'000 / kRetraceHz;
+  (void)now;
+  return lastPump_ + every;
+}
+
+void SdlBackend::HandlePad(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED: {
+      SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+      if (!c) return;
+      SDL_JoystickID id =
+          SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+      if (pads_.count(id)) {
+        SDL_GameControllerClose(c);
+        return;
+      }
+      pads_.emplace(id, Pad{c, GamepadMapper()});
+      return;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      auto it = pads_.find(e.cdevice.which);
+      if (it == pads_.end()) return;
+      SDL_GameControllerClose(it->second.controller);
+      pads_.erase(it);
+      return;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      auto it = pads_.find(e.cbutton.which);
+      if (it == pads_.end()) return;
+      if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        it->second.mapper.ButtonDown(e.cbutton.button, e.cbutton.timestamp,
+                                     &padOut_);
+      } else {
+        it->second.mapper.ButtonUp(e.cbutton.button, e.cbutton.timestamp,
+                                   &padOut_);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+      auto it = pads_.find(e.caxis.which);
+      if (it == pads_.end()) return;
+      it->second.mapper.AxisMotion(e.caxis.axis, e.caxis.value,
+                                   e.caxis.timestamp, &padOut_);
+      break;
+    }
+    default:
+      return;
+  }
+  DeliverPad();
+}
+
+// What the controllers gave, as the keyboard's would be: the pause rules,
+// the replay's, then into the buffer at the moment it happened.
+void SdlBackend::DeliverPad() {
+  uint32_t ticks = SDL_GetTicks();
+  uint64_t real = RealNow();
+  for (const PadOutcome& o : padOut_) {
+    if (pacer_.Frozen()) {
+      if (!o.repeat) Unpause();
+      continue;
+    }
+    if (o.action == PadAction::kPause) {
+      Pause();
+      continue;
+    }
+    if (options_.replay) {
+      if (o.key.ascii == 27) throw ProgramExit{0};
+      continue;
+    }
+    uint64_t ago = static_cast<uint64_t>(ticks - o.ms) * 1000;
+    uint64_t at = real > ago ? real - ago : 0;
+    PcQueueKey(pacer_.ToVirtual(at), o.key, false);
+  }
+  padOut_.clear();
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -760,6 +870,13 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
           e.window.event == SDL_WINDOWEVENT_MOVED)
         NoteWindowed();
       dirty_ = true;
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      HandlePad(e);
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
