@@ -11,6 +11,7 @@
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
+#include "platform/keycodes.h"
 #include "playfield/playfield.h"
 #include "widgets/widgets.h"
 
@@ -46,13 +47,13 @@ void DrawGameOverMenu() {
 }
 
 // Reads keys until Enter or Esc, moving the arrow on the way. An extended
-// key's leading 0 matches nothing; its scan code then acts (72 Up, 80 Down).
+// key's leading 0 matches nothing; its scan code then acts (Up, Down).
 void ReadMenuKeys() {
   for (;;) {
     G.LastKey = ReadKeyByte();
-    if (G.LastKey == 72) MenuUp();
-    if (G.LastKey == 80 || G.LastKey == 32) MenuDown();
-    if (G.LastKey == 13 || G.LastKey == 27) return;
+    if (G.LastKey == kScanUp) MenuUp();
+    if (G.LastKey == kScanDown || G.LastKey == kKeySpace) MenuDown();
+    if (G.LastKey == kKeyEnter || G.LastKey == kKeyEsc) return;
   }
 }
 
@@ -105,7 +106,7 @@ void GameOverMenu() {
     DrawGameOverMenu();
     for (;;) {
       ReadMenuKeys();
-      if (G.LastKey == 27 || G.MenuChoice == kQuitItem) quitChosen = true;
+      if (G.LastKey == kKeyEsc || G.MenuChoice == kQuitItem) quitChosen = true;
       // The entry is the best score since start-up, made against the table
       // as it stands in the file now.
       if (quitChosen || G.MenuChoice == kScoresItem) RecordTopScore();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/images.h"
+#include "core/colours.h"
 #include "core/services.h"
 #include "core/state.h"
 #include "display/fader.h"
@@ -100,7 +101,7 @@ void ShowDemoHitBox() {
 // and the red redraw that follows then starts inside the field.
 void ShortenTrailStart() {
   SetLineStyle(0, 0, 3);
-  SetColor(11);
+  SetColor(kTrailStepColour);
   int x1 = G.TrailX[1], y1 = G.TrailY[1];
   // With no cut in progress the only point is the one just appended: there
   // is no first segment, so nothing is shortened (the square painted over
@@ -171,15 +172,13 @@ void ExplodeNearbyMines() {
 
 // ---- Lives field ----
 
-// The bottom line's small font: the font-5 request, drawn 8 x 8.
 void DrawLivesTexts(int colour) {
-  DrawShadowText(40, 340, 1, colour, kScriptFont, 8, "LIVES :");
-  DrawShadowText(100, 340, 1, colour, kScriptFont, 8, G.LivesText);
+  WriteStatusText(kLivesLabel, colour, "LIVES :");
+  WriteStatusText(kLivesField, colour, G.LivesText);
 }
 
 void TakeLifeAway() {
-  SetFillStyle(kSolidFill, 1);
-  Bar(97, 338, 115, 348);
+  ClearStatusField(kLivesField);
   G.Lives = static_cast<int16_t>(G.Lives - 1);
   G.LivesText = std::to_string(G.Lives);
   if (G.Lives <= 2) {
@@ -191,7 +190,7 @@ void TakeLifeAway() {
       DrawLivesTexts(14);
     }
   } else {
-    DrawShadowText(100, 340, 1, 2, kScriptFont, 8, G.LivesText);
+    WriteStatusText(kLivesField, 2, G.LivesText);
   }
 }
 
@@ -221,7 +220,7 @@ void LoseLife() {
 
   ShortenTrailStart();
   ExplodeNearbyMines();
-  RedrawTrail(4);  // the trail sinks back into the red field
+  RedrawTrail(kFieldColour);  // the trail sinks back into the red field
 
   if (G.TrailSteps == 0) {
     // Not cutting: paint over the marker and the short trail pieces above

@@ -1,14 +1,68 @@
 // The status bar on the blue margins (name, scores, lives, level, speeds,
-// the percentage label, the vertical Esc note) and the number formatting
-// every status text is kept in.
+// the percentage label, the vertical Esc note): the one table of its places,
+// the bar itself, and the number formatting every status text is kept in.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "core/colours.h"
 #include "core/state.h"
 #include "display/graph.h"
 #include "flow/flow.h"
 #include "widgets/widgets.h"
+
+// ---- The field table ----
+namespace {
+
+// Labels have no box (x2 < x1). The bottom line is written in the font-5
+// request, drawn 8 x 8 whatever size is asked for.
+// clang-format off
+constexpr StatusPlace kPlaces[kStatusFieldCount] = {
+  //  box x1, y1,  x2,  y2   text x, y    shadow font          size
+  {     0,   0,   -1,  -1,     75,   0,   2, kTriplexFont, 1},  // player's name
+  {     0,   0,   -1,  -1,    240,   0,   2, kTriplexFont, 1},  // HIGH SCORE :
+  {   370,   4,  470,  20,    380,   0,   2, kTriplexFont, 1},  // high score
+  {     0,   0,   -1,  -1,    480,   0,   2, kTriplexFont, 1},  // SCORE :
+  // Kept as the original behaves: the status bar writes the score at x 560,
+  // a capture blanks the box and writes it at 562, so the score moves two
+  // pixels right at the first capture of every screen.
+  {   555,   4,  640,  20,    560,   0,   2, kTriplexFont, 1},  // score, drawn
+  {   555,   4,  640,  20,    562,   0,   2, kTriplexFont, 1},  // score, rewritten
+  {     0,   0,   -1,  -1,     40, 340,   1, kScriptFont,  8},  // LIVES :
+  {    97, 338,  115, 348,    100, 340,   1, kScriptFont,  8},  // lives
+  {     0,   0,   -1,  -1,    120, 340,   1, kScriptFont,  8},  // LEVEL :
+  {   177, 338,  195, 348,    180, 340,   1, kScriptFont,  8},  // level
+  {     0,   0,   -1,  -1,    200, 340,   1, kScriptFont,  8},  // GAME SPEED :
+  {   300, 340,  317, 348,    300, 340,   1, kScriptFont,  8},  // game speed
+  {     0,   0,   -1,  -1,    320, 340,   1, kScriptFont,  8},  // MEANIE SPEED :
+  {   435, 340,  452, 348,    435, 340,   1, kScriptFont,  8},  // meanie speed
+  {     0,   0,   -1,  -1,    520, 330,   2, kTriplexFont, 1},  // % CLEARED
+  {   480, 336,  517, 350,    490, 330,   2, kTriplexFont, 1},  // percentage
+};
+// clang-format on
+
+}  // namespace
+
+const StatusPlace& StatusPlaceOf(StatusField field) { return kPlaces[field]; }
+
+void WriteStatusText(StatusField field, int colour, std::string_view text) {
+  const StatusPlace& p = kPlaces[field];
+  DrawShadowText(p.textX, p.textY, p.shadow, colour, p.font, p.size, text);
+}
+
+void ClearStatusField(StatusField field) {
+  const StatusPlace& p = kPlaces[field];
+  if (p.boxX2 < p.boxX1) return;  // a label: nothing to blank
+  SetFillStyle(kSolidFill, kBorderColour);
+  Bar(p.boxX1, p.boxY1, p.boxX2, p.boxY2);
+}
+
+void RewriteStatusField(StatusField field, int colour, std::string_view text) {
+  ClearStatusField(field);
+  WriteStatusText(field, colour, text);
+}
+
+// ---- Number texts ----
 
 std::string FormatWhole(double value, int minWidth, int maxChars) {
   double whole = std::round(value);  // halves away from zero
@@ -22,31 +76,33 @@ std::string FormatWhole(double value, int minWidth, int maxChars) {
   return text;
 }
 
+// ---- The whole bar ----
+
 void DrawStatusBar() {
   SetWriteMode(kCopyPut);
 
   // A bonus round has its gauge on top and a bare bottom line.
   if (!G.BonusRound) {
     const int livesColour = G.Lives <= 2 ? 14 : 2;
-    DrawShadowText(240, 0, 2, 15, kTriplexFont, 1, "HIGH SCORE :");
-    DrawShadowText(480, 0, 2, 15, kTriplexFont, 1, "SCORE :");
-    DrawShadowText(75, 0, 2, 15, kTriplexFont, 1, G.PlayerName);
-    DrawShadowText(40, 340, 1, livesColour, kScriptFont, 8, "LIVES :");
-    DrawShadowText(100, 340, 1, livesColour, kScriptFont, 8, G.LivesText);
-    DrawShadowText(120, 340, 1, 2, kScriptFont, 8, "LEVEL :");
-    DrawShadowText(200, 340, 1, 2, kScriptFont, 8, "GAME SPEED :");
-    DrawShadowText(320, 340, 1, 2, kScriptFont, 8, "MEANIE SPEED :");
-    DrawShadowText(300, 340, 1, 2, kScriptFont, 8, G.GameSpeedText);
-    DrawShadowText(435, 340, 1, 2, kScriptFont, 8, G.MeanieSpeedText);
-    DrawShadowText(180, 340, 1, 2, kScriptFont, 8, G.LevelText);
-    DrawShadowText(380, 0, 2, 15, kTriplexFont, 1, G.HighScoreText);
+    WriteStatusText(kHighScoreLabel, 15, "HIGH SCORE :");
+    WriteStatusText(kScoreLabel, 15, "SCORE :");
+    WriteStatusText(kNameLabel, 15, G.PlayerName);
+    WriteStatusText(kLivesLabel, livesColour, "LIVES :");
+    WriteStatusText(kLivesField, livesColour, G.LivesText);
+    WriteStatusText(kLevelLabel, 2, "LEVEL :");
+    WriteStatusText(kGameSpeedLabel, 2, "GAME SPEED :");
+    WriteStatusText(kMeanieSpeedLabel, 2, "MEANIE SPEED :");
+    WriteStatusText(kGameSpeedField, 2, G.GameSpeedText);
+    WriteStatusText(kMeanieSpeedField, 2, G.MeanieSpeedText);
+    WriteStatusText(kLevelField, 2, G.LevelText);
+    WriteStatusText(kHighScoreField, 15, G.HighScoreText);
     // Plain text, no shadow, in the white the high score left set.
     SetTextStyle(kScriptFont, kVertDir, 5);
     OutTextXY(10, 110, "Press ESC to Quit");
     OutTextXY(638, 110, "Press ESC to Quit");
-    DrawShadowText(560, 0, 2, 15, kTriplexFont, 1, G.ScoreText);
+    WriteStatusText(kScoreFieldAtStart, 15, G.ScoreText);
   }
 
-  // Its number is drawn by the capture, at (490, 330).
-  DrawShadowText(520, 330, 2, 14, kTriplexFont, 1, "% CLEARED");
+  // Its number is written by the capture.
+  WriteStatusText(kPercentLabel, 14, "% CLEARED");
 }

@@ -11,6 +11,7 @@
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
+#include "platform/keycodes.h"
 #include "widgets/widgets.h"
 
 // Every text of the form and the panel: 8 x 8 font, size 1, shadow 1.
@@ -36,17 +37,17 @@ static std::string ReadConsoleLine() {
   std::string line;
   for (;;) {
     uint8_t code = ReadKeyByte();
-    if (code == 0) {
+    if (code == kKeyExtended) {
       ReadKeyByte();
       continue;
     }
-    if (code == 13) return line;
-    if (code == 8 || code == 27) {
+    if (code == kKeyEnter) return line;
+    if (code == kKeyBackspace || code == kKeyEsc) {
       do {
         if (line.empty()) break;
         line.pop_back();
         ConsoleBackspace();
-      } while (code == 27);
+      } while (code == kKeyEsc);
       continue;
     }
     if (code < 32 || line.size() >= kLineLimit) continue;
@@ -124,7 +125,7 @@ static void AskMinefield() {
     ConsoleGotoCell(48, 12);
     SolidBar(376, 154, 382, 167, 1);
     std::string line = ReadConsoleLine();
-    uint8_t answer = line.empty() ? 13 : static_cast<uint8_t>(line[0]);
+    uint8_t answer = line.empty() ? kKeyEnter : static_cast<uint8_t>(line[0]);
     if (answer >= 'a' && answer <= 'z') answer = answer - 'a' + 'A';
     G.LastKey = answer;
     if (answer == 'Y' || answer == 'N') break;

@@ -14,6 +14,7 @@
 #include "display/graph.h"
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
+#include "platform/keycodes.h"
 #include "widgets/widgets.h"
 
 // ---- The table and its file ----
@@ -124,9 +125,9 @@ void ShowTopScores() {
 
   G.LastKey = ReadKeyByte();
   PaletteBlackout();
-  if (G.LastKey != 0) return;
+  if (G.LastKey != kKeyExtended) return;
   G.LastKey = ReadKeyByte();  // the scan code of the extended key
-  if (G.LastKey != 59) return;
+  if (G.LastKey != kScanF1) return;
 
   // F1: reset and save at once, without showing the reset table.
   for (int k = 1; k <= EntryCount(); ++k) {

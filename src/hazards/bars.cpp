@@ -4,6 +4,7 @@
 // The bars are XOR-drawn in brown (6): green on red, light grey on blue, red
 // on the green of a bonus fill. They hit the player only on white, the
 // trail's colour on red.
+#include "core/colours.h"
 #include "core/state.h"
 #include "display/graph.h"
 #include "display/probe.h"
@@ -15,7 +16,7 @@ namespace {
 int16_t W16(int v) { return static_cast<int16_t>(v); }
 
 void DrawBar(int i) {
-  SetColor(6);
+  SetColor(kBarColour);
   Line(G.SegAX[i], G.SegAY[i], G.SegBX[i], G.SegAY[i]);
 }
 
@@ -76,9 +77,9 @@ void StepBonusBars() {
       // probe is not shifted by the velocity.
       const int ax = G.SegAX[i], bx = G.SegBX[i];
       const int y = G.SegAY[i] + G.BarVY[i] + 1;
-      if (ProbePixel(ax + G.BarVX[i] + 1, y) == 15 ||
-          ProbePixel(bx + G.BarVX[i] + 1, y) == 15 ||
-          ProbePixel((ax + bx) / 2, y) == 15) {
+      if (ProbePixel(ax + G.BarVX[i] + 1, y) == kTrailColour ||
+          ProbePixel(bx + G.BarVX[i] + 1, y) == kTrailColour ||
+          ProbePixel((ax + bx) / 2, y) == kTrailColour) {
         G.Zapped = 1;
         G.HitX = G.SegAX[i];
         G.HitY = G.SegAY[i];

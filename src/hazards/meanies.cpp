@@ -7,6 +7,7 @@
 // what must later be erased.
 #include <cstdlib>
 
+#include "core/colours.h"
 #include "core/services.h"
 #include "core/state.h"
 #include "display/graph.h"
@@ -177,7 +178,7 @@ void CheckHits() {
       const GuardRecord r = G.GuardPoints[pass == 0 ? i : h + i];
       const int16_t pts[3][2] = {{r.X1, r.Y1}, {r.X2, r.Y2}, {r.X3, r.Y3}};
       for (const auto& p : pts) {
-        if (ProbePixel(p[0], p[1]) == 4) continue;
+        if (ProbePixel(p[0], p[1]) == kFieldColour) continue;
         if (G.DemoMode) G.DemoHit = 1;
         i = h;  // ends the loop after this round
         G.Zapped = 1;
@@ -199,7 +200,7 @@ void EraseHazards() {
     // them would leave stray bars behind.
     if (G.BarsDrawn) {
       for (int i = 1; i <= 4; ++i) {
-        SetColor(6);
+        SetColor(kBarColour);
         Line(G.SegAX[i], G.SegAY[i], G.SegBX[i], G.SegAY[i]);
       }
     }

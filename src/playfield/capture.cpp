@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/colours.h"
 #include "core/services.h"
 #include "core/state.h"
 #include "display/graph.h"
@@ -18,15 +19,15 @@
 namespace {
 
 // One sampling pass from a to b (inclusive) in steps of 2, along a row
-// (horizontal) or a column. Red and yellow add nothing, the blue boundary
-// counts three times, any fill colour once: the side nearer to claimed
-// ground wins.
+// (horizontal) or a column. Red field and yellow mines add nothing, the blue
+// boundary counts three times, any fill colour once: the side nearer to
+// claimed ground wins.
 int Tally(bool horizontal, int fixed, int a, int b) {
   int tally = 0;
   for (int v = a; v <= b; v += 2) {
     int c = horizontal ? ProbePixel(v, fixed) : ProbePixel(fixed, v);
-    if (c == 4 || c == 14) continue;
-    tally += c == 1 ? 3 : 1;
+    if (c == kFieldColour || c == kMineColour) continue;
+    tally += c == kBorderColour ? 3 : 1;
   }
   return tally;
 }
@@ -161,7 +162,7 @@ double CountCleared() {
   for (int y = G.FieldTop + 2; y <= G.FieldBottom - 2; y += 5) {
     int x = G.FieldLeft + 5;
     do {
-      if (ProbePixel(x, y) != 4) count += 1;
+      if (ProbePixel(x, y) != kFieldColour) count += 1;
       x += 10;
     } while (x < G.FieldRight - 5);
   }
@@ -171,16 +172,17 @@ double CountCleared() {
 }  // namespace
 
 void CaptureArea() {
-  // ---- Fill colour: never red, blue or yellow (the roles the reads use).
+  // ---- Fill colour: never the field's, the border's or a mine's colour
+  // (the roles the reads use); those draws become green, white and cyan.
   int c = Random(16);
-  if (c == 4) {
+  if (c == kFieldColour) {
     c = 2;
-  } else if (c == 1) {
+  } else if (c == kBorderColour) {
     c = 15;
-  } else if (c == 14) {
+  } else if (c == kMineColour) {
     c = 3;
   }
-  if (G.BonusRound) c = 2;
+  if (G.BonusRound) c = 2;  // green
   SetFillStyle(kSolidFill, c);
 
   // Provisional seed: the last stored point, before the end is appended.
@@ -189,20 +191,21 @@ void CaptureArea() {
 
   EraseHazards();
   // The trail in red, so that it does not count in the samples.
-  RedrawTrail(4);
+  RedrawTrail(kFieldColour);
   ChooseSeed(seedX, seedY);
 
   // ---- The trail joins the boundary and the chosen side is filled.
   G.TrailCount = static_cast<int16_t>(G.TrailCount - 1);
-  RedrawTrail(1);
+  RedrawTrail(kBorderColour);
+  // The seed pixel is made yellow first, so that a seed on the blue cut is
+  // not itself a border pixel: the fill then paints only that pixel.
   PutPixel(seedX, seedY, 14);
-  FloodFill(seedX, seedY, 1);
+  FloodFill(seedX, seedY, kBorderColour);
 
   if (!G.SoundOff) ToneSweep(120, 540, 60, 40);  // the chirp: 120..480 Hz
 
   // ---- Recount and the numbers of the status bar.
   G.PercentCleared = CountCleared();
-  SetFillStyle(kSolidFill, 1);
 
   if (!G.BonusRound) {
     G.Score =
@@ -211,17 +214,14 @@ void CaptureArea() {
       G.HighScoreLevel = G.Level;
       G.HighScore = G.Score;
       G.HighScoreText = FormatWhole(G.HighScore, 2, 6);
-      Bar(370, 4, 470, 20);
-      DrawShadowText(380, 0, 2, 15, kTriplexFont, 1, G.HighScoreText);
+      RewriteStatusField(kHighScoreField, 15, G.HighScoreText);
     }
     G.ScoreText = FormatWhole(G.Score, 2, 6);
-    Bar(555, 4, 640, 20);
-    DrawShadowText(562, 0, 2, 15, kTriplexFont, 1, G.ScoreText);
+    RewriteStatusField(kScoreField, 15, G.ScoreText);
   }
 
   G.PercentText = FormatWhole(G.PercentCleared, 2, 2);
-  Bar(480, 336, 517, 350);
-  DrawShadowText(490, 330, 2, 14, kTriplexFont, 1, G.PercentText);
+  RewriteStatusField(kPercentField, 14, G.PercentText);
 
   // ---- The cut is over; the meanies start new fans at their next step.
   G.Zapped = 0;

@@ -1,11 +1,7 @@
 // The marker and its trail: the movement step that cuts across the red
-// field, the reset to the start, and the trail store with its redraw.
-//
-// Colour roles the pixel reads rely on: 4 red unclaimed ground, 1 blue
-// claimed boundary and frame, 15 white trail, 14 yellow mine. The marker is
-// XOR-drawn white, so it shows yellow on blue and light cyan on red; a trail
-// step draws its segment once more in light cyan, which leaves it white once
-// the marker has moved on (4 ^ 15 ^ 11 ^ 15 = 15).
+// field, the turning rules, the reset to the start, and the trail store with
+// its redraw. The colour roles the pixel reads rely on are in core/colours.h.
+#include "core/colours.h"
 #include "core/services.h"
 #include "core/state.h"
 #include "display/graph.h"
@@ -19,7 +15,7 @@ namespace {
 
 // The marker: the last step it took, solid, 3 pixels thick, XOR white.
 void DrawMarkerLine() {
-  SetColor(15);
+  SetColor(kMarkerColour);
   Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
 }
 
@@ -75,22 +71,23 @@ void RunMarker() {
     // A step onto red with red still two steps on is a trail step. The step
     // before blue (blue two steps on) is not one, and the step onto blue
     // ends the cut.
-    if (G.AheadColour == 4 &&
-        ProbePixel(G.PlayerX + 2 * G.MoveDX, G.PlayerY + 2 * G.MoveDY) == 4) {
+    if (G.AheadColour == kFieldColour &&
+        ProbePixel(G.PlayerX + 2 * G.MoveDX, G.PlayerY + 2 * G.MoveDY) ==
+            kFieldColour) {
       G.TrailSteps = static_cast<int16_t>(G.TrailSteps + 1);
       if (G.TrailSteps == 1) AddTrailStart();
-      SetColor(11);
+      SetColor(kTrailStepColour);
       Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
     }
 
     // A mine's light green shows yellow on red. The life goes at the next
     // pass.
-    if (G.MinefieldOn && G.TrailSteps > 1 && G.AheadColour == 14) {
+    if (G.MinefieldOn && G.TrailSteps > 1 && G.AheadColour == kMineColour) {
       G.Zapped = 1;
       G.ZappedByMine = 1;
     }
 
-    if (G.AheadColour == 1 && G.TrailSteps > 1) {
+    if (G.AheadColour == kBorderColour && G.TrailSteps > 1) {
       CaptureArea();
       // The capture painted the trail blue in copy mode, over the marker.
       MoveTo(G.PlayerX, G.PlayerY);
@@ -115,7 +112,7 @@ void ResetMarker() {
   // screen or covered it.
   SetWriteMode(kXorPut);
   SetLineStyle(0, 0, 3);
-  SetColor(15);
+  SetColor(kMarkerColour);
   Line(320, 330, 316, 330);
   G.Zapped = 0;
   G.TrailSteps = 0;
@@ -192,7 +189,7 @@ void AimMarker(Direction direction) {
       perpendicular = G.MoveDY != 0;
       break;
   }
-  if (G.AheadColour == 4) {
+  if (G.AheadColour == kFieldColour) {
     // Cutting across red: turning back onto the trail costs a life (taken
     // at the run's next step), and a real turn records a corner.
     if (reverse) G.Zapped = 1;

@@ -1,6 +1,7 @@
 // A fresh playfield: the blue screen, the red field, the bonus gauge of a
 // bonus round and the scattered mines, then the fade-in.
 #include "assets/images.h"
+#include "core/colours.h"
 #include "core/services.h"
 #include "core/state.h"
 #include "display/fader.h"
@@ -9,9 +10,9 @@
 #include "widgets/widgets.h"
 
 void SetUpPlayfield(int left, int top, int right, int bottom) {
-  SetFillStyle(kSolidFill, 1);
+  SetFillStyle(kSolidFill, kBorderColour);
   Bar(0, 0, GetMaxX(), GetMaxY());
-  SetFillStyle(kSolidFill, 4);
+  SetFillStyle(kSolidFill, kFieldColour);
   Bar(left, top, right, bottom);
 
   if (G.BonusRound) {
@@ -50,8 +51,10 @@ void PlaceMines() {
     for (;;) {
       x = G.FieldLeft + Random(G.FieldRight - G.FieldLeft - 21 + 1);
       y = G.FieldTop + Random(G.FieldBottom - G.FieldTop - 21 + 1);
-      if (GetPixel(x + 10, y + 1) == 4 && GetPixel(x + 1, y + 9) == 4 &&
-          GetPixel(x + 10, y + 17) == 4 && GetPixel(x + 19, y + 9) == 4) {
+      if (GetPixel(x + 10, y + 1) == kFieldColour &&
+          GetPixel(x + 1, y + 9) == kFieldColour &&
+          GetPixel(x + 10, y + 17) == kFieldColour &&
+          GetPixel(x + 19, y + 9) == kFieldColour) {
         break;
       }
     }

@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
+#include "platform/keycodes.h"
 #include "playfield/playfield.h"
 #include "shell/shell.h"
 #include "widgets/widgets.h"
@@ -43,7 +44,7 @@ void GameLoop() {
     }
     G.LastKey = ReadKeyByte();
     bool extended = false;
-    if (G.LastKey == 0) {
+    if (G.LastKey == kKeyExtended) {
       G.LastKey = ReadKeyByte();
       extended = true;
     }
@@ -127,11 +128,10 @@ void ChangeSpeeds() {
   SignIn();
   // The two speed numbers of the status bar, redrawn. The write mode is
   // left alone: the next hazard step sets XOR before it draws.
-  SetFillStyle(kSolidFill, 1);
-  Bar(300, 340, 317, 348);
-  Bar(435, 340, 452, 348);
-  DrawShadowText(300, 340, 1, 2, kScriptFont, 8, G.GameSpeedText);
-  DrawShadowText(435, 340, 1, 2, kScriptFont, 8, G.MeanieSpeedText);
+  ClearStatusField(kGameSpeedField);
+  ClearStatusField(kMeanieSpeedField);
+  WriteStatusText(kGameSpeedField, 2, G.GameSpeedText);
+  WriteStatusText(kMeanieSpeedField, 2, G.MeanieSpeedText);
 }
 
 // ---- Test keys ----
@@ -143,17 +143,13 @@ bool TestKeysActive() { return G.PlayerName == "qv"; }
 void TestNextLevel() {
   G.Level = static_cast<uint8_t>(G.Level + 1);  // 255 wraps to 0
   G.LevelText = std::to_string(G.Level);
-  SetFillStyle(kSolidFill, 1);
-  Bar(177, 338, 195, 348);
-  DrawShadowText(180, 340, 1, 2, kScriptFont, 8, G.LevelText);
+  RewriteStatusField(kLevelField, 2, G.LevelText);
 }
 
 void TestExtraLife() {
   G.Lives = static_cast<int16_t>(G.Lives + 1);
   G.LivesText = std::to_string(G.Lives);
-  SetFillStyle(kSolidFill, 1);
-  Bar(97, 338, 115, 348);
-  DrawShadowText(100, 340, 1, 2, kScriptFont, 8, G.LivesText);
+  RewriteStatusField(kLivesField, 2, G.LivesText);
 }
 
 }  // namespace
@@ -165,45 +161,45 @@ void DispatchKey(uint8_t code, bool extended) {
   // Every test reads LastKey afresh, as the loop does: an operation run by
   // an earlier test (the speed options read keys) may have changed it.
   if (extended) {
-    if (G.LastKey == 131 && TestKeysActive()) {
+    if (G.LastKey == kAltEquals && TestKeysActive()) {
       TestNextLevel();
-    } else if (G.LastKey == 130 && TestKeysActive()) {
+    } else if (G.LastKey == kAltMinus && TestKeysActive()) {
       G.MeanieSets = 0;  // nothing moves; the step wait grows by one unit
-    } else if (G.LastKey == 129 && TestKeysActive()) {
+    } else if (G.LastKey == kAlt0 && TestKeysActive()) {
       TestExtraLife();
-    } else if (G.LastKey == 31) {
+    } else if (G.LastKey == kAltS) {
       ToggleSound();
-    } else if (G.LastKey == 33) {
+    } else if (G.LastKey == kAltF) {
       ChangeSpeeds();
-    } else if (G.LastKey == 30) {
+    } else if (G.LastKey == kAltA) {
       ToggleMinefield();
-    } else if (G.LastKey == 32) {
+    } else if (G.LastKey == kAltD) {
       ToggleMeanies();
     }
   }
   // Kept as the original behaves: codes are compared as numbers, plain or
   // extended alike, so "H" is Up and Alt-M (scan code 50) is the digit 2.
   switch (G.LastKey) {
-    case 72:
-    case 56:
+    case kScanUp:
+    case '8':  // keypad 8 with Num Lock on (or the digit row's 8)
       TurnTo(Direction::Up);
       break;
-    case 80:
-    case 50:
+    case kScanDown:
+    case '2':
       TurnTo(Direction::Down);
       break;
-    case 77:
-    case 54:
+    case kScanRight:
+    case '6':
       TurnTo(Direction::Right);
       break;
-    case 75:
-    case 52:
+    case kScanLeft:
+    case '4':
       TurnTo(Direction::Left);
       break;
     default:
       break;
   }
-  if (G.LastKey == 27) {
+  if (G.LastKey == kKeyEsc) {
     PaletteBlackout();
     GameOverMenu();  // returns once a new game has been set up
     ResetMarker();

@@ -5,6 +5,7 @@
 #include "display/fader.h"
 #include "display/graph.h"
 #include "frontend/frontend.h"
+#include "platform/keycodes.h"
 #include "shell/shell.h"
 #include "widgets/widgets.h"
 
@@ -77,17 +78,17 @@ void TitleMenu() {
       SetPalette(3, Random(256));  // the title word flickers
       if (!KeyWaiting()) continue;
       G.LastKey = ReadKeyByte();
-      if (G.LastKey == 72) {
+      if (G.LastKey == kScanUp) {
         MenuUp();
-      } else if (G.LastKey == 80 || G.LastKey == 32) {
+      } else if (G.LastKey == kScanDown || G.LastKey == kKeySpace) {
         MenuDown();
       }
-      if (G.LastKey == 13 || G.LastKey == 27) break;
+      if (G.LastKey == kKeyEnter || G.LastKey == kKeyEsc) break;
     }
     SetAllPalette(G.DefaultPalette);
 
     // Leaving from here never shows the farewell screen.
-    if (G.LastKey == 27) ExitProgram();
+    if (G.LastKey == kKeyEsc) ExitProgram();
     switch (G.MenuChoice) {
       case 1:
         StartGame();

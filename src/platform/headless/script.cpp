@@ -10,6 +10,7 @@
 
 #include "platform/blanks.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 
 // ---- Key names ----
 namespace {
@@ -21,42 +22,36 @@ struct NamedKey {
 
 // Extended keys read as 0 then the scan code; the rest as their ASCII code.
 // Keypad digits are given as typed with Num Lock on.
+// clang-format off
 constexpr NamedKey kNamedKeys[] = {
-    {"Up", {0, 72}},
-    {"Down", {0, 80}},
-    {"Left", {0, 75}},
-    {"Right", {0, 77}},
-    {"Home", {0, 71}},
-    {"End", {0, 79}},
-    {"PgUp", {0, 73}},
-    {"PgDn", {0, 81}},
-    {"Ins", {0, 82}},
-    {"Del", {0, 83}},
-    {"Enter", {13, 28}},
-    {"Esc", {27, 1}},
-    {"Space", {32, 57}},
-    {"Backspace", {8, 14}},
-    {"Tab", {9, 15}},
-    {"F1", {0, 59}},
-    {"F2", {0, 60}},
-    {"F3", {0, 61}},
-    {"F4", {0, 62}},
-    {"F5", {0, 63}},
-    {"F6", {0, 64}},
-    {"F7", {0, 65}},
-    {"F8", {0, 66}},
-    {"F9", {0, 67}},
-    {"F10", {0, 68}},
-    {"Alt-Minus", {0, 130}},
-    {"Alt-Equals", {0, 131}},
+    {"Up", {0, kScanUp}},       {"Down", {0, kScanDown}},
+    {"Left", {0, kScanLeft}},   {"Right", {0, kScanRight}},
+    {"Home", {0, kScanHome}},   {"End", {0, kScanEnd}},
+    {"PgUp", {0, kScanPgUp}},   {"PgDn", {0, kScanPgDn}},
+    {"Ins", {0, kScanIns}},     {"Del", {0, kScanDel}},
+    {"Enter", {kKeyEnter, kScanEnter}},   {"Esc", {kKeyEsc, kScanEsc}},
+    {"Space", {kKeySpace, kScanSpace}},
+    {"Backspace", {kKeyBackspace, kScanBackspace}},
+    {"Tab", {kKeyTab, kScanTab}},
+    {"F1", {0, kScanF1}},       {"F2", {0, kScanF2}},
+    {"F3", {0, kScanF3}},       {"F4", {0, kScanF4}},
+    {"F5", {0, kScanF5}},       {"F6", {0, kScanF6}},
+    {"F7", {0, kScanF7}},       {"F8", {0, kScanF8}},
+    {"F9", {0, kScanF9}},       {"F10", {0, kScanF10}},
+    {"Alt-Minus", {0, kAltMinus}}, {"Alt-Equals", {0, kAltEquals}},
     // The machine's own key, not the game's: it freezes the machine.
     {"Pause", kPauseKeystroke},
 };
 
-// PC scan codes of the letter keys, A to Z.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                     36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                     31, 20, 22, 47, 17, 45, 21, 44};
+// The extended codes of Alt with the letters A to Z, and with the digits 0
+// to 9.
+constexpr uint8_t kAltLetter[26] = {
+    kAltA, kAltB, kAltC, kAltD, kAltE, kAltF, kAltG, kAltH, kAltI,
+    kAltJ, kAltK, kAltL, kAltM, kAltN, kAltO, kAltP, kAltQ, kAltR,
+    kAltS, kAltT, kAltU, kAltV, kAltW, kAltX, kAltY, kAltZ};
+constexpr uint8_t kAltDigit[10] = {kAlt0, kAlt1, kAlt2, kAlt3, kAlt4,
+                                   kAlt5, kAlt6, kAlt7, kAlt8, kAlt9};
+// clang-format on
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -85,12 +80,11 @@ bool ParseKeyName(std::string_view name, PcKeystroke* key) {
   if (name.size() == 5 && SameIgnoringCase(name.substr(0, 4), "Alt-")) {
     unsigned char c = static_cast<unsigned char>(name[4]);
     if (std::isalpha(c)) {
-      *key = {0, kLetterScan[std::toupper(c) - 'A']};
+      *key = {0, kAltLetter[std::toupper(c) - 'A']};
       return true;
     }
     if (std::isdigit(c)) {
-      // Alt-1..Alt-9 are 120..128, Alt-0 follows them at 129.
-      *key = {0, static_cast<uint8_t>(c == '0' ? 129 : 119 + (c - '0'))};
+      *key = {0, kAltDigit[c - '0']};
       return true;
     }
   }

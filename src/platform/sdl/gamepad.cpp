@@ -8,13 +8,15 @@
 
 #include <cstdlib>
 
+#include "platform/keycodes.h"
+
 namespace {
 
 enum Direction { kUp, kDown, kLeft, kRight };
 
 // The cursor keys' scan codes, read as 0 then the code.
-constexpr uint8_t kDirectionScan[4] = {72, 80, 75, 77};
-constexpr uint8_t kEnter = 13, kEsc = 27, kSpace = 32;
+constexpr uint8_t kDirectionScan[4] = {kScanUp, kScanDown, kScanLeft,
+                                       kScanRight};
 
 int DpadDirection(int button) {
   switch (button) {
@@ -36,12 +38,12 @@ int DpadDirection(int button) {
 int ButtonAscii(int button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-      return kEnter;
+      return kKeyEnter;
     case SDL_CONTROLLER_BUTTON_B:
     case SDL_CONTROLLER_BUTTON_BACK:
-      return kEsc;
+      return kKeyEsc;
     case SDL_CONTROLLER_BUTTON_X:
-      return kSpace;
+      return kKeySpace;
     default:
       return -1;
   }

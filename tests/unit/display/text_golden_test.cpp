@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph_fixture.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -42,51 +43,8 @@ const GoldenCase kCases[] = {
     {"triplex_1_vertical", kTriplexFont, kVertDir, 1, 120, 100, "3000 BONUS"},
 };
 
-struct Crop {
-  int x = 0, y = 0, w = 0, h = 0;
-  std::vector<uint8_t> pixels;
-};
-
 std::string GoldenPath(const std::string& name) {
   return std::string(TRAXEL_TEST_DATA) + "/unit/display/golden/" + name;
-}
-
-// P5, a "# at X Y" comment giving the crop's place on the screen, max 15.
-bool WritePgm(const std::string& path, const Crop& crop) {
-  std::ofstream out(path, std::ios::binary);
-  out << "P5\n# at " << crop.x << " " << crop.y << "\n"
-      << crop.w << " " << crop.h << "\n15\n";
-  out.write(reinterpret_cast<const char*>(crop.pixels.data()),
-            static_cast<std::streamsize>(crop.pixels.size()));
-  return static_cast<bool>(out);
-}
-
-bool ReadPgm(const std::string& path, Crop* crop) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic, hash, at;
-  int maxValue = 0;
-  if (!(in >> magic >> hash >> at >> crop->x >> crop->y >> crop->w >> crop->h >>
-        maxValue)) {
-    return false;
-  }
-  if (magic != "P5" || hash != "#" || at != "at" || maxValue != 15) {
-    return false;
-  }
-  in.get();
-  crop->pixels.resize(static_cast<size_t>(crop->w) * crop->h);
-  in.read(reinterpret_cast<char*>(crop->pixels.data()),
-          static_cast<std::streamsize>(crop->pixels.size()));
-  return static_cast<bool>(in);
-}
-
-Crop CropAround(int x1, int y1, int x2, int y2) {
-  Crop crop{x1, y1, x2 - x1 + 1, y2 - y1 + 1, {}};
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) {
-      crop.pixels.push_back(PcVideoMemory()[y * kScreenWidth + x]);
-    }
-  }
-  return crop;
 }
 
 class GoldenTest : public GraphTest {
@@ -100,8 +58,8 @@ class GoldenTest : public GraphTest {
 };
 
 TEST_F(GoldenTest, TextMatchesTheGoldenPictures) {
-  const bool update = std::getenv("TRAXEL_UPDATE_GOLDEN") != nullptr;
-  std::vector<Crop> crops;
+  const bool update = UpdatingGolden();
+  std::vector<GoldenCrop> crops;
   for (const GoldenCase& c : kCases) {
     SCOPED_TRACE(c.name);
     Draw(c);
@@ -109,24 +67,20 @@ TEST_F(GoldenTest, TextMatchesTheGoldenPictures) {
     ASSERT_FALSE(ink.empty());
     const std::string path = GoldenPath(std::string(c.name) + ".pgm");
     if (update) {
-      Crop crop = CropAround(std::max(ink.x1 - 1, 0), std::max(ink.y1 - 1, 0),
-                             std::min(ink.x2 + 1, kScreenWidth - 1),
-                             std::min(ink.y2 + 1, kScreenHeight - 1));
-      ASSERT_TRUE(WritePgm(path, crop));
+      GoldenCrop crop = CropOf(std::max(ink.x1 - 1, 0), std::max(ink.y1 - 1, 0),
+                               std::min(ink.x2 + 1, kScreenWidth - 1),
+                               std::min(ink.y2 + 1, kScreenHeight - 1));
+      ASSERT_TRUE(WriteGoldenPgm(path, crop));
       crops.push_back(crop);
       continue;
     }
-    Crop want;
-    ASSERT_TRUE(ReadPgm(path, &want))
+    GoldenCrop want;
+    ASSERT_TRUE(ReadGoldenPgm(path, &want))
         << path << " is missing or unreadable; TRAXEL_UPDATE_GOLDEN=1 "
         << "writes it";
-    Crop got =
-        CropAround(want.x, want.y, want.x + want.w - 1, want.y + want.h - 1);
-    int differ = 0;
-    for (size_t i = 0; i < want.pixels.size(); ++i) {
-      differ += got.pixels[i] != want.pixels[i];
-    }
-    EXPECT_EQ(differ, 0) << "pixels differ from " << path;
+    const GoldenCrop got =
+        CropOf(want.x, want.y, want.x + want.w - 1, want.y + want.h - 1);
+    EXPECT_EQ(GoldenDifferences(want, got), 0) << "pixels differ from " << path;
     // Nothing drawn outside the golden crop either.
     EXPECT_GE(ink.x1, want.x);
     EXPECT_GE(ink.y1, want.y);
@@ -150,7 +104,7 @@ TEST_F(GoldenTest, TextMatchesTheGoldenPictures) {
         GoldenPath("review_" + std::to_string(sheet) + ".png")));
   };
   newSheet();
-  for (const Crop& crop : crops) {
+  for (const GoldenCrop& crop : crops) {
     if (x + crop.w > kScreenWidth) {
       x = 2;
       y += shelf + 4;

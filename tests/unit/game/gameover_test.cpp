@@ -10,6 +10,7 @@
 #include "flow/flow.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "support/game_fixture.h"
 
@@ -53,7 +54,7 @@ struct ArrowCase {
 std::ostream& operator<<(std::ostream& o, const ArrowCase& c) {
   return o << c.intent;
 }
-constexpr int kUp = 256 + 72, kDown = 256 + 80;
+constexpr int kUp = 256 + kScanUp, kDown = 256 + kScanDown;
 
 class ArrowTable : public GameOverTest,
                    public testing::WithParamInterface<ArrowCase> {};
@@ -212,7 +213,7 @@ TEST_P(NewGameTable, ResetsThePerGameStateOnly) {
   G.ChaserY = 15;
   G.SegAX[1] = 123;
   G.LevelClock = 777;
-  PcHeadlessPushKey(13);  // Enter on item 2
+  PcHeadlessPushKey(kKeyEnter);  // Enter on item 2
 
   ASSERT_EQ(RunUntilIdle([] { GameOverMenu(); }), -1);
 

@@ -8,6 +8,7 @@
 #include "flow/flow.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "support/game_fixture.h"
 
@@ -115,7 +116,7 @@ TEST_F(LoseLifeTest, LeavesMarkerResetAndDiscardsKeys) {
   G.HitX = 210;
   G.HitY = 190;
   PcHeadlessPushKey('x');
-  PcHeadlessPushExtended(72);
+  PcHeadlessPushExtended(kScanUp);
   ASSERT_EQ(RunUntilIdle([] { LoseLife(); }), -1);
   EXPECT_FALSE(PcKeyPressed());
   EXPECT_EQ(G.PlayerX, 320);

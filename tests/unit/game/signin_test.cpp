@@ -6,6 +6,7 @@
 
 #include "frontend/frontend.h"
 #include "game/flow_support.h"
+#include "platform/keycodes.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 
@@ -19,7 +20,7 @@ class SignInTest : public GameTest {
   static void TypeLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
       PcHeadlessType(line);
-      PcHeadlessPushKey(13);
+      PcHeadlessPushKey(kKeyEnter);
     }
   }
   // Runs SignIn; true when it returned (rather than waiting for more keys).
@@ -195,7 +196,7 @@ TEST_F(SignInTest, LineEditorKeysShapeTheName) {
         PcHeadlessPushKey(code);
       }
     }
-    PcHeadlessPushKey(13);
+    PcHeadlessPushKey(kKeyEnter);
     TypeLines({"5", "6", "n"});
     ASSERT_TRUE(RunSignIn());
     EXPECT_EQ(G.PlayerName.view(), c.name);
@@ -211,9 +212,9 @@ TEST_F(SignInTest, LineEditorKeysShapeTheName) {
 TEST_F(SignInTest, ALineHoldsAtMost126CharactersAndANameKeeps30) {
   // 127 typed, the last ignored: 126 Backspaces empty the line again.
   PcHeadlessType(std::string(127, 'a'));
-  for (int i = 0; i < 126; ++i) PcHeadlessPushKey(8);
+  for (int i = 0; i < 126; ++i) PcHeadlessPushKey(kKeyBackspace);
   PcHeadlessType("Bob");
-  PcHeadlessPushKey(13);
+  PcHeadlessPushKey(kKeyEnter);
   TypeLines({"5", "6", "n"});
   ASSERT_TRUE(RunSignIn());
   EXPECT_EQ(G.PlayerName.view(), "Bob");

@@ -21,6 +21,7 @@
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
 #include "game/flow_support.h"
+#include "platform/keycodes.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 
@@ -225,10 +226,10 @@ TEST_F(TopScoresTest, F1ResetsAndSavesOtherKeysJustLeave) {
     uint8_t code;
     bool reset;
   } cases[] = {
-      {"F1", true, 59, true},
-      {"a cursor key", true, 72, false},
+      {"F1", true, kScanF1, true},
+      {"a cursor key", true, kScanUp, false},
       {"an ordinary key", false, 'x', false},
-      {"';' has the code of F1's scan code", false, 59, false},
+      {"';' has the code of F1's scan code", false, ';', false},
   };
   const std::string edited = "Ann\r\n 1.5E+03\r\n4\r\n";
   for (const Case& c : cases) {

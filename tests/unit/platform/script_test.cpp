@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(key.op, ScriptOp::Key);
   ASSERT_EQ(key.keys.size(), 3u);
   EXPECT_EQ(key.keys[0].ascii, 0);
-  EXPECT_EQ(key.keys[0].scan, 72);
-  EXPECT_EQ(key.keys[1].scan, 31);
+  EXPECT_EQ(key.keys[0].scan, kScanUp);
+  EXPECT_EQ(key.keys[1].scan, kAltS);
   EXPECT_EQ(key.keys[2].ascii, '8');
 
   // Everything after the first blank, as is: blanks and '#' included.

@@ -10,6 +10,7 @@
 #include "display/fader.h"
 #include "display/graph.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/case_name.h"
@@ -64,21 +65,22 @@ TEST_P(DirectionTable, SetsStepAndStop) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, DirectionTable,
     testing::Values(
-        DirectionCase{"Up cursor", 72, true, 0, -3, 0, 24},
+        DirectionCase{"Up cursor", kScanUp, true, 0, -3, 0, 24},
         DirectionCase{"H acts as Up", 'H', false, 0, -3, 0, 24},
         DirectionCase{"keypad 8", '8', false, 0, -3, 0, 24},
-        DirectionCase{"Down cursor", 80, true, 0, 3, 0, 330},
+        DirectionCase{"Down cursor", kScanDown, true, 0, 3, 0, 330},
         DirectionCase{"P acts as Down", 'P', false, 0, 3, 0, 330},
         DirectionCase{"keypad 2", '2', false, 0, 3, 0, 330},
-        DirectionCase{"Alt-M, scan 50, acts as Down", 50, true, 0, 3, 0, 330},
-        DirectionCase{"Right cursor", 77, true, 4, 0, 616, 0},
+        DirectionCase{"Alt-M, scan 50, acts as Down", kAltM, true, 0, 3, 0,
+                      330},
+        DirectionCase{"Right cursor", kScanRight, true, 4, 0, 616, 0},
         DirectionCase{"M acts as Right", 'M', false, 4, 0, 616, 0},
         DirectionCase{"keypad 6", '6', false, 4, 0, 616, 0},
-        DirectionCase{"Left cursor", 75, true, -4, 0, 24, 0},
+        DirectionCase{"Left cursor", kScanLeft, true, -4, 0, 24, 0},
         DirectionCase{"K acts as Left", 'K', false, -4, 0, 24, 0},
         DirectionCase{"keypad 4", '4', false, -4, 0, 24, 0},
         DirectionCase{"lower-case h is no direction", 'h', false, 99, 0, 0, 0},
-        DirectionCase{"F1 is ignored", 59, true, 99, 0, 0, 0},
+        DirectionCase{"F1 is ignored", kScanF1, true, 99, 0, 0, 0},
         DirectionCase{"a letter is ignored", 'A', false, 99, 0, 0, 0}),
     NameByIntent());
 
@@ -113,14 +115,15 @@ TEST_P(TestKeyTable, OnlyForQv) {
 INSTANTIATE_TEST_SUITE_P(
     Names, TestKeyTable,
     testing::Values(
-        TestKeyCase{"qv: Alt-=", "qv", 131, true, true},
-        TestKeyCase{"qv: Alt-minus", "qv", 130, true, true},
-        TestKeyCase{"qv: Alt-0", "qv", 129, true, true},
-        TestKeyCase{"QV is another name", "QV", 131, true, false},
-        TestKeyCase{"Qv is another name", "Qv", 129, true, false},
-        TestKeyCase{"a trailing blank counts", "qv ", 131, true, false},
-        TestKeyCase{"other names", "Anna", 130, true, false},
-        TestKeyCase{"byte 131 typed, not extended", "qv", 131, false, false}),
+        TestKeyCase{"qv: Alt-=", "qv", kAltEquals, true, true},
+        TestKeyCase{"qv: Alt-minus", "qv", kAltMinus, true, true},
+        TestKeyCase{"qv: Alt-0", "qv", kAlt0, true, true},
+        TestKeyCase{"QV is another name", "QV", kAltEquals, true, false},
+        TestKeyCase{"Qv is another name", "Qv", kAlt0, true, false},
+        TestKeyCase{"a trailing blank counts", "qv ", kAltEquals, true, false},
+        TestKeyCase{"other names", "Anna", kAltMinus, true, false},
+        TestKeyCase{"byte 131 typed, not extended", "qv", kAltEquals, false,
+                    false}),
     NameByIntent());
 
 TEST_F(KeysTest, NextLevelKeyWrapsAndRedrawsTheLevel) {
@@ -132,7 +135,7 @@ TEST_F(KeysTest, NextLevelKeyWrapsAndRedrawsTheLevel) {
   } cases[] = {{1, 2, "2"}, {99, 100, "10"}, {255, 0, "0"}};
   for (const auto& c : cases) {
     G.Level = static_cast<uint8_t>(c.level);
-    DispatchKey(131, true);
+    DispatchKey(kAltEquals, true);
     EXPECT_EQ(G.Level, c.next);
     EXPECT_EQ(G.LevelText, c.text) << "at most two characters";
   }
@@ -155,7 +158,7 @@ TEST_F(KeysTest, NextLevelKeyWrapsAndRedrawsTheLevel) {
 TEST_F(KeysTest, ExtraLifeKeyCountsAndRedrawsTheLives) {
   G.PlayerName = "qv";
   G.Lives = 9;
-  DispatchKey(129, true);
+  DispatchKey(kAlt0, true);
   EXPECT_EQ(G.Lives, 10);
   EXPECT_EQ(G.LivesText, "10");
   int green = 0;
@@ -175,7 +178,7 @@ TEST_F(KeysTest, EscapeBlacksOutIntoTheGameOverMenu) {
   dac[3] = 1, dac[4] = 2, dac[5] = 3;
   PcSetDac(dac);
   // The menu waits for a key; with none queued the run ends there.
-  EXPECT_EQ(RunUntilIdle([] { DispatchKey(27, false); }), 0);
+  EXPECT_EQ(RunUntilIdle([] { DispatchKey(kKeyEsc, false); }), 0);
   EXPECT_EQ(G.MenuItemY[1], 153) << "the game-over menu has been entered";
   EXPECT_EQ(FadeSaved[3], 1);
   EXPECT_EQ(FadeSaved[4], 2);
@@ -186,7 +189,7 @@ TEST_F(KeysTest, EscapeThenANewGameResetsTheMarker) {
   G.PlayerX = 100;
   G.MoveDX = 4;
   PcHeadlessPushKey('\r');  // the menu's first item: a new game
-  EXPECT_EQ(RunUntilIdle([] { DispatchKey(27, false); }), -1);
+  EXPECT_EQ(RunUntilIdle([] { DispatchKey(kKeyEsc, false); }), -1);
   EXPECT_EQ(G.PlayerX, 320);
   EXPECT_EQ(G.PlayerY, 330);
   EXPECT_EQ(G.MoveDX, 0);
@@ -203,7 +206,7 @@ TEST_F(KeysTest, LoopReadsExtendedKeysAndTicksWhileIdle) {
   G.GameSpeed = 11;
   G.MeanieSets = 1;
   EXPECT_EQ(RunUntilIdle([] { GameLoop(); }), 0);
-  EXPECT_EQ(G.LastKey, 31);
+  EXPECT_EQ(G.LastKey, kAltS);
   EXPECT_EQ(G.SoundOff, 1);
   EXPECT_EQ(G.MessageText, "OFF");
   EXPECT_GE(PcMicros(), 3'000'000u);

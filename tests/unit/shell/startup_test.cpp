@@ -11,6 +11,7 @@
 #include "frontend/timer.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/game_fixture.h"
@@ -73,7 +74,7 @@ TEST_F(StartUpTest, FirstGameAfterTheDemoUsesTheMeasuredFactor) {
   TimerUseClock(&flowtest::QuarterSpeedClock);
   for (const char* line : {"Ann", "5", "8", "N"}) {
     PcHeadlessType(line);
-    PcHeadlessPushKey(13);
+    PcHeadlessPushKey(kKeyEnter);
   }
   flowtest::LoadScript("wait 5000\n");
   EXPECT_EQ(RunUntilIdle([] { StartGame(); }), 0);

@@ -14,10 +14,12 @@
 #include "display/graph.h"
 #include "game/flow_support.h"
 #include "platform/headless/headless.h"
+#include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/case_name.h"
 #include "support/game_fixture.h"
+#include "support/golden.h"
 #include "widgets/widgets.h"
 
 namespace {
@@ -26,19 +28,13 @@ using flowtest::CopyScreen;
 using flowtest::ReadPgm;
 using flowtest::Screen;
 
-struct MsgLine {
-  int x, y;
-  const char* text;
-};
-
 struct ToggleCase {
   const char* intent;
   uint8_t code;
   std::function<void()> before;  // state before the key
   std::function<void()> check;   // state after it
-  int x1, y1, x2, y2;            // the box's corners
-  std::vector<MsgLine> lines;
-  int units;  // message time in SpeedFactor ms
+  int x1, y1, x2, y2;            // the box's face (golden/ holds its look)
+  int units;                     // message time in SpeedFactor ms
 };
 
 // Test output names each case by its intent.
@@ -78,138 +74,89 @@ TEST_P(ToggleTable, MessageBoxTimeAndRestore) {
   const Screen after = CopyScreen();
   EXPECT_TRUE(after == before) << "the screen is put back exactly";
 
-  // The box as it must look: the panel and the message lines over the
-  // picture it covered, drawn in copy mode as every caller does.
-  SetWriteMode(kCopyPut);
-  OpenMessageBox(c.x1, c.y1, c.x2, c.y2, 1);
-  for (const MsgLine& line : c.lines) {
-    DrawShadowText(line.x, line.y, 2, 15, kScriptFont, 5, line.text);
-  }
-  const Screen expected = CopyScreen();
-  CloseMessageBox(c.x1, c.y1);
+  // The box as it must look, from its golden crop: the raised panel, the
+  // bevel out to 5 pixels left and right and 4 above and below, and the
+  // message lines in it (the crop holds only what the box itself draws).
   const Screen seen = ReadPgm(mid);
-  ASSERT_EQ(seen.size(), expected.size());
-  int diffs = 0, fx = -1, fy = -1;
-  for (size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] != expected[i] && diffs++ == 0) {
-      fx = static_cast<int>(i % kScreenWidth);
-      fy = static_cast<int>(i / kScreenWidth);
-    }
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
+  const GoldenCrop got =
+      CropOf(c.x1 - 5, c.y1 - 4, c.x2 + 5, c.y2 + 4, seen.data());
+  const std::string path = std::string(TRAXEL_TEST_DATA) +
+                           "/unit/shell/golden/" + IntentName(c.intent) +
+                           ".pgm";
+  if (UpdatingGolden()) {
+    ASSERT_TRUE(WriteGoldenPgm(path, got));
+    return;
   }
-  EXPECT_EQ(diffs, 0) << c.intent << ": the message box; first at " << fx << ","
-                      << fy;
+  GoldenCrop want;
+  ASSERT_TRUE(ReadGoldenPgm(path, &want)) << path << " is missing";
+  EXPECT_EQ(want.x, got.x);
+  EXPECT_EQ(want.y, got.y);
+  EXPECT_EQ(GoldenDifferences(want, got), 0)
+      << c.intent << ": the message box differs from " << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Toggles, ToggleTable,
-    testing::Values(ToggleCase{"Alt-S: sound off",
-                               31,
-                               [] { G.SoundOff = 0; },
-                               [] {
-                                 EXPECT_EQ(G.SoundOff, 1);
-                                 EXPECT_EQ(G.MessageText, "OFF");
-                               },
-                               270,
-                               145,
-                               380,
-                               160,
-                               {{280, 149, "SOUND IS OFF"}},
-                               800},
-                    ToggleCase{"Alt-S: sound on again",
-                               31,
-                               [] { G.SoundOff = 1; },
-                               [] {
-                                 EXPECT_EQ(G.SoundOff, 0);
-                                 EXPECT_EQ(G.MessageText, "ON");
-                               },
-                               270,
-                               145,
-                               380,
-                               160,
-                               {{280, 149, "SOUND IS ON"}},
-                               800},
-                    ToggleCase{"Alt-A: minefields on",
-                               30,
-                               [] {
-                                 G.MinefieldChosen = 0;
-                                 G.MinefieldOn = 0;
-                               },
-                               [] {
-                                 EXPECT_EQ(G.MinefieldChosen, 1);
-                                 EXPECT_EQ(G.MinefieldOn, 0)
-                                     << "from the next screen";
-                               },
-                               230,
-                               145,
-                               440,
-                               169,
-                               {{240, 149, "     MINEFIELDS ON"},
-                                {240, 159, "TAKES EFFECT NEXT SCREEN"}},
-                               1000},
-                    ToggleCase{"Alt-A: minefields off",
-                               30,
-                               [] {
-                                 G.MinefieldChosen = 1;
-                                 G.MinefieldOn = 1;
-                               },
-                               [] {
-                                 EXPECT_EQ(G.MinefieldChosen, 0);
-                                 EXPECT_EQ(G.MinefieldOn, 1)
-                                     << "this screen keeps mines";
-                               },
-                               230,
-                               145,
-                               440,
-                               169,
-                               {{240, 149, "     MINEFIELDS OFF"},
-                                {240, 159, "TAKES EFFECT NEXT SCREEN"}},
-                               1000},
-                    ToggleCase{"Alt-D: a second meanie",
-                               32,
-                               [] { G.MeanieSets = 1; },
-                               [] { EXPECT_EQ(G.MeanieSets, 2); },
-                               270,
-                               145,
-                               415,
-                               160,
-                               {{280, 149, "2 MEANIES ACTIVE"}},
-                               1000},
-                    ToggleCase{"Alt-D: back to one",
-                               32,
-                               [] {
-                                 G.MeanieSets = 2;
-                                 G.MeanieIndex = 2;
-                                 G.MeanieColour = 9;
-                               },
-                               [] {
-                                 EXPECT_EQ(G.MeanieSets, 1);
-                                 EXPECT_EQ(G.MeanieIndex, 1);
-                                 EXPECT_EQ(G.History1Count, 0);
-                                 EXPECT_EQ(G.History2Count, 0);
-                                 EXPECT_EQ(G.MeanieColour, 0);
-                               },
-                               270,
-                               145,
-                               415,
-                               160,
-                               {{280, 149, "1 MEANIE ACTIVE"}},
-                               1000},
-                    ToggleCase{"Alt-D: from none (test key) to one",
-                               32,
-                               [] { G.MeanieSets = 0; },
-                               [] { EXPECT_EQ(G.MeanieSets, 1); },
-                               270,
-                               145,
-                               415,
-                               160,
-                               {{280, 149, "1 MEANIE ACTIVE"}},
-                               1000}),
+    testing::Values(
+        ToggleCase{"Alt-S: sound off", kAltS, [] { G.SoundOff = 0; },
+                   [] {
+                     EXPECT_EQ(G.SoundOff, 1);
+                     EXPECT_EQ(G.MessageText, "OFF");
+                   },
+                   270, 145, 380, 160, 800},
+        ToggleCase{"Alt-S: sound on again", kAltS, [] { G.SoundOff = 1; },
+                   [] {
+                     EXPECT_EQ(G.SoundOff, 0);
+                     EXPECT_EQ(G.MessageText, "ON");
+                   },
+                   270, 145, 380, 160, 800},
+        ToggleCase{"Alt-A: minefields on", kAltA,
+                   [] {
+                     G.MinefieldChosen = 0;
+                     G.MinefieldOn = 0;
+                   },
+                   [] {
+                     EXPECT_EQ(G.MinefieldChosen, 1);
+                     EXPECT_EQ(G.MinefieldOn, 0) << "from the next screen";
+                   },
+                   230, 145, 440, 169, 1000},
+        ToggleCase{"Alt-A: minefields off", kAltA,
+                   [] {
+                     G.MinefieldChosen = 1;
+                     G.MinefieldOn = 1;
+                   },
+                   [] {
+                     EXPECT_EQ(G.MinefieldChosen, 0);
+                     EXPECT_EQ(G.MinefieldOn, 1) << "this screen keeps mines";
+                   },
+                   230, 145, 440, 169, 1000},
+        ToggleCase{"Alt-D: a second meanie", kAltD, [] { G.MeanieSets = 1; },
+                   [] { EXPECT_EQ(G.MeanieSets, 2); }, 270, 145, 415, 160,
+                   1000},
+        ToggleCase{"Alt-D: back to one", kAltD,
+                   [] {
+                     G.MeanieSets = 2;
+                     G.MeanieIndex = 2;
+                     G.MeanieColour = 9;
+                   },
+                   [] {
+                     EXPECT_EQ(G.MeanieSets, 1);
+                     EXPECT_EQ(G.MeanieIndex, 1);
+                     EXPECT_EQ(G.History1Count, 0);
+                     EXPECT_EQ(G.History2Count, 0);
+                     EXPECT_EQ(G.MeanieColour, 0);
+                   },
+                   270, 145, 415, 160, 1000},
+        ToggleCase{"Alt-D: from none (test key) to one", kAltD,
+                   [] { G.MeanieSets = 0; }, [] { EXPECT_EQ(G.MeanieSets, 1); },
+                   270, 145, 415, 160, 1000}),
     NameByIntent());
 
 TEST_F(GameTest, AltSTwiceShowsOffThenOn) {
   std::vector<std::string> seen;
   for (int i = 0; i < 2; ++i) {
-    DispatchKey(31, true);
+    DispatchKey(kAltS, true);
     seen.push_back(G.MessageText.str());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"OFF", "ON"}));
@@ -221,7 +168,7 @@ TEST_F(GameTest, AltFAsksTheSpeedsAndRedrawsThemInTheStatusBar) {
   PcHeadlessType("5\r8\r");
   G.GameSpeedText = "9";
   G.MeanieSpeedText = "9";
-  EXPECT_EQ(RunUntilIdle([] { DispatchKey(33, true); }), -1);
+  EXPECT_EQ(RunUntilIdle([] { DispatchKey(kAltF, true); }), -1);
   EXPECT_EQ(G.OptionsFromGame, 1);
   EXPECT_EQ(G.GameSpeedText, "5");
   EXPECT_EQ(G.MeanieSpeedText, "8");
