@@ -7,10 +7,9 @@
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 
-#include "platform/keycodes.h"
-
 #include <string>
 
+#include "platform/keycodes.h"
 #include "platform/web/dom_keys.h"
 
 namespace {
