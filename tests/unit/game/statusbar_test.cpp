@@ -1,6 +1,6 @@
-// The status bar: number formatting, the layout in and out of bonus rounds,
-// the lives colour, and the capture's in-place redraws that leave no trace
-// of the old value.
+// The status bar: number formatting, every text at its place in and out of
+// bonus rounds, the lives colour, and the capture's in-place redraws that
+// leave no trace of the old value and put the new one at its place.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,7 +51,41 @@ TEST(FormatWholeTest, RightAlignsRoundsAndCuts) {
   }
 }
 
-TEST_F(StatusBarTest, OrdinaryLevelShowsEveryLabelAndValue) {
+// Where a text must stand, drawn by the graphics layer alone: the pixels
+// its strokes cover when written at (x, y) in that font and size.
+struct Placed {
+  const char* what;
+  int x, y, font, size, colour;
+  const char* text;
+};
+
+std::vector<int> InkOf(const Placed& p) {
+  SetFillStyle(kSolidFill, 0);
+  Bar(0, 0, 639, 349);
+  SetTextStyle(p.font, kHorizDir, p.size);
+  SetColor(15);
+  OutTextXY(p.x, p.y, p.text);
+  std::vector<int> ink;
+  const Screen s = CopyScreen();
+  for (int i = 0; i < static_cast<int>(s.size()); ++i) {
+    if (s[i] == 15) ink.push_back(i);
+  }
+  return ink;
+}
+
+// Every stroke pixel of each text in its colour on `screen`: a text moved by
+// even one pixel leaves some of them another colour.
+void ExpectPlaced(const Screen& screen, const std::vector<Placed>& texts) {
+  for (const Placed& p : texts) {
+    const std::vector<int> ink = InkOf(p);
+    ASSERT_FALSE(ink.empty()) << p.what;
+    int wrong = 0;
+    for (int i : ink) wrong += screen[i] != p.colour;
+    EXPECT_EQ(wrong, 0) << p.what << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(StatusBarTest, OrdinaryLevelWritesEveryTextAtItsPlace) {
   PaintField();
   G.BonusRound = 0, G.Lives = 6;
   G.PlayerName = "qv", G.HighScoreText = "120", G.ScoreText = " 5";
@@ -59,30 +93,26 @@ TEST_F(StatusBarTest, OrdinaryLevelShowsEveryLabelAndValue) {
   G.MeanieSpeedText = "9";
   DrawStatusBar();
   const Screen s = CopyScreen();
-  struct Area {
-    const char* what;
-    int x1, y1, x2, y2, colour;
-  } areas[] = {
-      {"name", 75, 0, 100, 24, 15},
-      {"HIGH SCORE :", 240, 0, 360, 24, 15},
-      {"high score value", 380, 0, 420, 24, 15},
-      {"SCORE :", 480, 0, 550, 24, 15},
-      {"score value", 560, 0, 600, 24, 15},
-      {"LIVES :", 40, 340, 95, 347, 2},
-      {"lives value", 100, 340, 107, 347, 2},
-      {"LEVEL :", 120, 340, 175, 347, 2},
-      {"level value", 180, 340, 187, 347, 2},
-      {"GAME SPEED :", 200, 340, 295, 347, 2},
-      {"game speed value", 300, 340, 307, 347, 2},
-      {"MEANIE SPEED :", 320, 340, 431, 347, 2},
-      {"meanie speed value", 435, 340, 442, 347, 2},
-      {"left Esc note", 0, 0, 30, 200, 15},
-      {"right Esc note", 610, 0, 639, 200, 15},
-      {"% CLEARED", 520, 330, 639, 349, 14},
-  };
-  for (const Area& a : areas) {
-    EXPECT_GT(Count(s, a.x1, a.y1, a.x2, a.y2, a.colour), 0) << a.what;
-  }
+  constexpr int T = kTriplexFont, B = kScriptFont;  // B: drawn 8 x 8
+  ExpectPlaced(s, {
+                      {"name", 75, 0, T, 1, 15, "qv"},
+                      {"HIGH SCORE :", 240, 0, T, 1, 15, "HIGH SCORE :"},
+                      {"high score value", 380, 0, T, 1, 15, "120"},
+                      {"SCORE :", 480, 0, T, 1, 15, "SCORE :"},
+                      // 2 pixels left of where a capture rewrites it.
+                      {"score value", 560, 0, T, 1, 15, " 5"},
+                      {"LIVES :", 40, 340, B, 8, 2, "LIVES :"},
+                      {"lives value", 100, 340, B, 8, 2, "6"},
+                      {"LEVEL :", 120, 340, B, 8, 2, "LEVEL :"},
+                      {"level value", 180, 340, B, 8, 2, "3"},
+                      {"GAME SPEED :", 200, 340, B, 8, 2, "GAME SPEED :"},
+                      {"game speed value", 300, 340, B, 8, 2, "4"},
+                      {"MEANIE SPEED :", 320, 340, B, 8, 2, "MEANIE SPEED :"},
+                      {"meanie speed value", 435, 340, B, 8, 2, "9"},
+                      {"% CLEARED", 520, 330, T, 1, 14, "% CLEARED"},
+                  });
+  EXPECT_GT(Count(s, 0, 0, 30, 200, 15), 0) << "left Esc note";
+  EXPECT_GT(Count(s, 610, 0, 639, 200, 15), 0) << "right Esc note";
   // Text shadows are black; the vertical notes have none.
   EXPECT_GT(Count(s, 40, 340, 100, 349, 0), 0);
   EXPECT_EQ(Count(s, 0, 40, 25, 300, 0), 0);
@@ -177,6 +207,8 @@ TEST_F(StatusBarTest, CaptureRedrawsNumbersWithoutTraceOfTheOld) {
       if (oldMask[i] && !newMask[i] && !labels[i] && s[i] != 1) ++traces;
     }
     EXPECT_EQ(traces, 0);
+    ExpectPlaced(s,
+                 {{f.what, f.newX, f.y, kTriplexFont, 1, f.colour, f.newText}});
   }
 }
 
