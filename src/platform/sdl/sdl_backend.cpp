@@ -38,7 +38,7 @@
 namespace {
 
 constexpr int kSampleRate = 48000;
-constexpr int kAudioSamples = 512;  // about 10.7 ms per buffer
+constexpr int kAudioSamples = 480;  // 10 ms per buffer
 // Tone changes are known at most a frame after their virtual moment, and
 // the audio callback renders the buffer that ends at its own moment: a
 // change played this much later than it happened keeps its place and its

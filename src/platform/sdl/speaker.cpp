@@ -89,17 +89,36 @@ void SpeakerSynth::Render(float* out, int n, uint64_t nowMicros) {
       if (target_ > 0) target_ = level_;
     }
   }
-  // The buffer stands for the last n samples of the program's time; each
-  // change is placed where it happened within that span (earlier ones at the
-  // start).
+  // The buffers follow one another on a clock of their own, counted in
+  // samples: a callback that comes a little early or late (they do) shifts
+  // no tone, so every tone keeps its length to the sample. That clock is
+  // set from the program's when it starts and follows it: a device whose
+  // rate is a little off is followed by nudging the clock at most 4 % of a
+  // buffer at a time, and one that stalled or was reopened (more than
+  // kResyncMicros apart) by setting it afresh.
   const uint64_t span = static_cast<uint64_t>(n) * 1'000'000 / rate_;
-  const uint64_t start = nowMicros > span ? nowMicros - span : 0;
+  const uint64_t wallStart = nowMicros > span ? nowMicros - span : 0;
+  const uint64_t start = base_ + rendered_ * 1'000'000 / rate_;
+  const int64_t error =
+      static_cast<int64_t>(wallStart) - static_cast<int64_t>(start);
+  if (!clockSet_ || error > static_cast<int64_t>(kResyncMicros) ||
+      -error > static_cast<int64_t>(kResyncMicros)) {
+    base_ = wallStart;
+    rendered_ = 0;
+    clockSet_ = true;
+  } else {
+    const int64_t most = static_cast<int64_t>(span / 25);
+    base_ = static_cast<uint64_t>(static_cast<int64_t>(base_) +
+                                  std::clamp<int64_t>(error / 8, -most, most));
+  }
   size_t e = 0;
   for (int i = 0; i < n; ++i) {
-    uint64_t at = start + static_cast<uint64_t>(i) * 1'000'000 / rate_;
+    uint64_t at = base_ + (rendered_ + static_cast<uint64_t>(i)) * 1'000'000 /
+                              static_cast<uint64_t>(rate_);
     while (e < taken_.size() && taken_[e].micros <= at) Apply(taken_[e++].hz);
     out[i] = Next();
   }
+  rendered_ += static_cast<uint64_t>(n);
   // Changes stamped after this buffer's end wait for the next one.
   taken_.erase(taken_.begin(), taken_.begin() + static_cast<long>(e));
 }

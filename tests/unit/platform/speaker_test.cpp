@@ -74,6 +74,32 @@ TEST(Speaker, ChangeAfterTheBufferWaitsForTheNextOne) {
   EXPECT_NE(second[300], 0.0f);
 }
 
+TEST(Speaker, CallbacksComingEarlyOrLateChangeNoTonesLength) {
+  // A 50 ms tone from 20 ms on, rendered in 480-sample buffers whose
+  // callbacks come up to 3 ms early or late: the tone still spans 2400
+  // samples (plus the closing ramp), starting at sample 960: the clock's
+  // nudges towards the callbacks' times move it by a fraction of a ms.
+  SpeakerSynth s(kRate);
+  s.Change(20'000, 500);
+  s.Change(70'000, 0);
+  const int jitter[] = {0,    3000,  -2000, 1500, -3000, 2500,  0, -1000,
+                        2000, -2500, 1000,  0,    3000,  -1500, 0, 0};
+  std::vector<float> all;
+  for (int k = 0; k < 16; ++k) {
+    uint64_t end = static_cast<uint64_t>((k + 1) * 10'000 + jitter[k]);
+    std::vector<float> part = Render(s, 480, end);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  int first = -1, last = -1;
+  for (int i = 0; i < static_cast<int>(all.size()); ++i)
+    if (all[i] != 0.0f) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  EXPECT_NEAR(first, 960, 24);
+  EXPECT_NEAR(last - first, 2400 + SpeakerSynth::kRampSamples, 12);
+}
+
 TEST(Speaker, HighToneHasNoLoudAlias) {
   // 7 kHz through the timer's divisor; a naive square wave folds its 5th
   // harmonic (35 kHz) back to 13 kHz at a fifth of the fundamental (-14 dB).

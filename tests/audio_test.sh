@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The window's speaker plays what the game asks at the moments it asks: the
+# title tune recorded through SDL's disk audio driver (the audio callback's
+# own output) against the headless sound log of the same moments.
+#
+#   tests/audio_test.sh TRAXEL AUDIO_CHECK
+set -u
+traxel=$(realpath "$1")
+check=$(realpath "$2")
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-audio.XXXXXX")
+xvfb_pid= game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+
+printf 'wait 4000\nsound log.txt\n' > tune.script
+"$traxel" --headless tune.script || { echo "FAILED: headless run"; exit 1; }
+
+n=60
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk \
+  SDL_DISKAUDIOFILE="$work/speaker.raw" "$traxel" --scale 1 2>"$work/stderr" &
+game_pid=$!
+sleep 4
+kill -TERM "$game_pid"; wait "$game_pid"; game_pid=
+[ -s speaker.raw ] || { echo "FAILED: nothing was played"; cat stderr; exit 1; }
+"$check" log.txt speaker.raw 48000 || { echo "FAILED: the speaker did not play the log"; exit 1; }
+echo "audio test passed"
