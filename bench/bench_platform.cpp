@@ -1,4 +1,5 @@
-// Figures for the SDL backend: how late its waits end, how much CPU an idle
+// Figures for the SDL backend: how far the game's clock is behind real time,
+// how much CPU an idle
 // poll loop costs, and what the picture path costs per present for typical
 // changes. Runs under a display, or with SDL's dummy video driver when
 // there is none.
@@ -35,30 +36,32 @@ void OpenSdl() {
   open = PcOpenDisplay();
 }
 
-// 1000 waits of 1 to 10 ms: mean and worst lateness in microseconds. Every
-// tenth wait follows a change of the picture, so presenting is part of it.
-void BM_SdlWaitLateness(benchmark::State& state) {
+// The window runs the game on virtual time, a frame at a time: every wait
+// is exactly its length on the game's clock, and what matters is how far
+// that clock is behind real time. 1000 waits of 1 to 10 ms, every tenth
+// after a change of the picture: mean and worst lag of the game's clock
+// behind real time after each, and how often it was ahead (never) or more
+// than a frame and 2 ms behind.
+void BM_SdlClockLag(benchmark::State& state) {
   OpenSdl();
   for (auto _ : state) {
-    double sum = 0, worst = 0, early = 0, over = 0;
+    double sum = 0, worst = 0, ahead = 0, over = 0;
     for (int i = 0; i < 1000; ++i) {
-      int ms = 1 + i % 10;
       if (i % 10 == 0) PcVideoMemory()[i] ^= 15;
-      uint64_t begin = PcMicros();
-      PcDelay(ms);
-      double late = static_cast<double>(PcMicros() - begin) - ms * 1000.0;
-      if (late < 0) ++early;
-      if (late > 500) ++over;
-      sum += late;
-      worst = std::max(worst, late);
+      PcDelay(1 + i % 10);
+      double lag = static_cast<double>(PcSdlClockLagMicros());
+      if (lag < 0) ++ahead;
+      if (lag > 1e6 / kRetraceHz + 2000) ++over;
+      sum += lag;
+      worst = std::max(worst, lag);
     }
-    state.counters["mean_late_us"] = sum / 1000;
-    state.counters["worst_late_us"] = worst;
-    state.counters["early_waits"] = early;
-    state.counters["waits_over_500us"] = over;
+    state.counters["mean_lag_us"] = sum / 1000;
+    state.counters["worst_lag_us"] = worst;
+    state.counters["ahead_of_real_time"] = ahead;
+    state.counters["lags_over_a_frame_and_2ms"] = over;
   }
 }
-BENCHMARK(BM_SdlWaitLateness)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlClockLag)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A poll loop with nothing else in it, for three seconds: the share of one
 // core it takes.

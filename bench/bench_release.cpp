@@ -1,6 +1,9 @@
-// Release figure: how late the real backend's per-step waits end. 10 000
-// waits of 2 ms (the step wait at game speed 3 with one meanie), each after
-// a change to the picture and a key poll, as the game's idle ticks do.
+// Release figure: the real backend's per-step waits, 10 000 of 2 ms (the
+// step wait at game speed 3 with one meanie), each after a change to the
+// picture and a key poll, as the game's idle ticks do. On the game's own
+// clock each lasts exactly 2 ms (the window runs on virtual time); the
+// figures are how far that clock is behind real time after each step, and
+// how many steps ended early on the game's clock (none may).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,8 +26,10 @@ void BM_StepWaitLateness(benchmark::State& state) {
   PcOpenDisplay();
   constexpr int kWaits = 10'000, kStepMs = 2;
   for (auto _ : state) {
-    std::vector<double> late;  // microseconds
+    std::vector<double> late;  // microseconds, on the game's clock
+    std::vector<double> lag;   // microseconds behind real time
     late.reserve(kWaits);
+    lag.reserve(kWaits);
     for (int i = 0; i < kWaits; ++i) {
       // A meanie's worth of change: a short run of pixels flipped.
       uint8_t* row = PcVideoMemory() + (i * 7 % kScreenHeight) * kScreenWidth;
@@ -35,7 +40,12 @@ void BM_StepWaitLateness(benchmark::State& state) {
       PcDelay(kStepMs);
       late.push_back(static_cast<double>(PcMicros() - begin) -
                      kStepMs * 1000.0);
+      lag.push_back(static_cast<double>(PcSdlClockLagMicros()));
     }
+    std::sort(lag.begin(), lag.end());
+    state.counters["median_lag_us"] = lag[kWaits / 2];
+    state.counters["p99_lag_us"] = lag[kWaits * 99 / 100];
+    state.counters["worst_lag_us"] = lag.back();
     std::sort(late.begin(), late.end());
     state.counters["median_late_us"] = late[kWaits / 2];
     state.counters["p99_late_us"] = late[kWaits * 99 / 100];

@@ -145,6 +145,10 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void FillAudio(float* out, int n) { synth_->Render(out, n, RealNow()); }
 
   long presents_ = 0;
+  int64_t ClockLag() {
+    return static_cast<int64_t>(RealNow()) -
+           static_cast<int64_t>(pacer_.ToReal(PcNow()));
+  }
 
  private:
   // RealTimePacer::Clock
@@ -1037,6 +1041,7 @@ SdlBackend backend;
 
 // ---- Backend ----
 long PcSdlPresentCount() { return backend.presents_; }
+int64_t PcSdlClockLagMicros() { return backend.ClockLag(); }
 
 void PcUseSdl(const SdlOptions& options) {
   PcInstallBackend(&backend);

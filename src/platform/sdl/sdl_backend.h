@@ -1,6 +1,7 @@
 // The SDL backend: the real window, keyboard, speaker and clocks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct SdlOptions {
@@ -33,3 +34,6 @@ void PcUseSdl(const SdlOptions& options);
 
 // Pictures presented so far (for the benchmarks).
 long PcSdlPresentCount();
+// How far the game's clock is behind real time now, in microseconds
+// (negative: ahead, which must never be); for the benchmarks.
+int64_t PcSdlClockLagMicros();
