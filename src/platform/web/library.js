@@ -22,6 +22,11 @@ mergeInto(LibraryManager.library, {
     heapImageKey: '',
     ended: false,
     tableDir: '/home/traxel',
+    // Where the page's time goes (read by bench/web_measure.py): ms the
+    // game ran between its sleeps, and ms of that in drawing the canvas.
+    woke: 0,
+    busyMs: 0,
+    drawMs: 0,
 
     // The largest 4:3 rectangle inside the stage, in CSS pixels.
     Layout: function() {
@@ -168,7 +173,7 @@ mergeInto(LibraryManager.library, {
   traxel_page_init: function() {
     var page = TraxelPage;
     page.canvas = page.Element('screen');
-    page.context = page.canvas.getContext('2d', {alpha: false});
+    page.context = page.canvas.getContext('2d', {alpha: false, desynchronized: true});
     page.Layout();
     window.addEventListener('resize', page.Layout);
     document.addEventListener('fullscreenchange', page.Layout);
@@ -234,12 +239,15 @@ mergeInto(LibraryManager.library, {
   // to the browser here, once a frame.
   traxel_sleep__deps: ['$TraxelPage'],
   traxel_sleep: function(ms) {
+    var page = TraxelPage;
+    if (page.woke) page.busyMs += performance.now() - page.woke;
     Asyncify.handleSleep(function(wakeUp) {
       var timer = 0;
       var done = function() {
         if (TraxelPage.wake !== done) return;
         TraxelPage.wake = null;
         clearTimeout(timer);
+        TraxelPage.woke = performance.now();
         wakeUp();
       };
       TraxelPage.wake = done;
@@ -274,7 +282,9 @@ mergeInto(LibraryManager.library, {
       page.heapImage = new ImageData(bytes, w, h);
       page.heapImageKey = key;
     }
+    var start = performance.now();
     page.context.putImageData(page.heapImage, 0, 0, x, y, rw, rh);
+    page.drawMs += performance.now() - start;
   },
 
   // ---- Speaker ----

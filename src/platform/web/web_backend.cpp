@@ -124,6 +124,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
 
   const uint32_t* ShownPixels() const { return frame_.Pixels(); }
   long presents_ = 0;
+  uint64_t firstPictureAt_ = 0;  // real us of the first one not all black
 
  private:
   // ---- RealTimePacer::Clock ----
@@ -179,6 +180,14 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     if (r.Empty()) return;
     traxel_present(out_.data(), w, h, r.x, r.y, r.w, r.h);
     ++presents_;
+    if (firstPictureAt_ == 0 && ShowsSomething()) firstPictureAt_ = RealNow();
+  }
+
+  // The picture holds something other than black (the title fading in).
+  bool ShowsSomething() const {
+    const uint32_t* p = frame_.Pixels();
+    return std::any_of(p, p + kScreenWidth * kScreenHeight,
+                       [](uint32_t c) { return (c & 0xFFFFFFu) != 0; });
   }
 
   // Keys that came while the game slept go on their way, each at the
@@ -248,6 +257,11 @@ EMSCRIPTEN_KEEPALIVE void traxel_audio_render(float* out, int n,
 // For the browser test and the measurements: pictures presented so far,
 // and the picture as shown (640 x 350, R G B A bytes), before scaling.
 EMSCRIPTEN_KEEPALIVE long traxel_present_count() { return PcWebPresentCount(); }
+// Milliseconds from the page's start (navigation) to the first picture
+// that is not all black; 0 before it.
+EMSCRIPTEN_KEEPALIVE double traxel_first_picture_ms() {
+  return web ? static_cast<double>(web->firstPictureAt_) / 1000.0 : 0;
+}
 EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_shown_frame() {
   return web ? web->ShownPixels() : nullptr;
 }
