@@ -4,7 +4,8 @@ page weight (raw and gzipped), time from navigation to the title's first
 picture, pictures presented per second while the picture changes, and the
 CPU time of all of the browser's processes at the title and in play.
 
-usage: bench/web_measure.py PAGE_DIR [SECONDS]      (./web --build first)
+usage: bench/web_measure.py PAGE_DIR [SECONDS] [--screenshot FILE.png]
+       (./web --build first; --screenshot: the page in play, after a cut)
 """
 
 import gzip
@@ -117,11 +118,20 @@ def show_cpu(label, shares):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    shot = None
+    if '--screenshot' in args:
+        i = args.index('--screenshot')
+        if i + 1 >= len(args):
+            print(__doc__)
+            return 2
+        shot = args[i + 1]
+        del args[i:i + 2]
+    if len(args) not in (1, 2):
         print(__doc__)
         return 2
-    page_dir = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 10.0
+    page_dir = args[0]
+    seconds = float(args[1]) if len(args) == 2 else 10.0
     from selenium.webdriver.common.keys import Keys
 
     print('page weight (bytes):')
@@ -162,6 +172,13 @@ def main():
               'a second, %.1f of them drawing' %
               presents_per_second(page, seconds))
         show_cpu('CPU in play', cpu_share(root, seconds))
+        if shot:
+            from selenium.webdriver.common.action_chains import ActionChains
+            ActionChains(driver).send_keys(Keys.ARROW_LEFT).pause(0.12)\
+                .send_keys(Keys.ARROW_UP).perform()
+            time.sleep(2.5)
+            driver.save_screenshot(shot)
+            print('screenshot: ' + shot)
         errors = page.errors()
         if errors:
             print('console errors:\n  ' + '\n  '.join(errors))

@@ -3,10 +3,13 @@
 chromium-driver with Debian's python3-selenium. Nothing is downloaded.
 
 A whole visit as a player makes it: the title comes up, keys go through the
-menu, the sign-in, the calibration and into play, an arrow moves the marker,
-Alt-S shows its message, Esc opens the game-over menu, the way out ends with
-the page's ended view; a reload shows the game's entry in the table; and
-the game's keys neither scroll the page nor navigate. What the page shows is
+menu, the sign-in, the calibration and into play, the speaker sounds after
+the first key, an arrow moves the marker and a cut scores, Alt-S shows its
+message, Esc opens the game-over menu, the way out ends with the page's
+ended view; a reload shows the game's entry in the table; the game's keys
+neither scroll the page nor navigate; Alt-Enter goes full screen and back;
+the screenshot is the canvas at 4:3; the table downloads as it is stored,
+and a table loaded in is the one the game shows. What the page shows is
 checked against the same moments of a headless run of the native program.
 
 usage: browser_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
@@ -309,6 +312,24 @@ def main():
         check_no_errors(page, 'at the title')
 
         step('menu, sign-in, calibration, play')
+        if page.js('return document.getElementById("sound-hint").hidden'):
+            fail('the sound hint is not shown before the first key')
+        # The loudest sample the page's speaker sends to the output.
+        page.js("""
+            window.loudest = 0;
+            var start = TraxelPage.StartAudio;
+            TraxelPage.StartAudio = function() {
+              var fresh = !TraxelPage.audio;
+              start();
+              if (!fresh || !TraxelPage.speaker) return;
+              var fill = TraxelPage.speaker.onaudioprocess;
+              TraxelPage.speaker.onaudioprocess = function(e) {
+                fill(e);
+                var d = e.outputBuffer.getChannelData(0);
+                for (var i = 0; i < d.length; ++i)
+                  loudest = Math.max(loudest, Math.abs(d[i]));
+              };
+            };""")
         page.keys(Keys.ENTER)
         time.sleep(1)
         page.keys('q', 'v', Keys.ENTER, '5', Keys.ENTER, '6', Keys.ENTER, 'n',
@@ -345,6 +366,17 @@ def main():
                for y in range(y0, y1) for x in range(x0, x1)):
             fail('the canvas did not change where the marker was')
         step('cut made')
+
+        step('the speaker sounds after the first key')
+        if not page.js('return document.getElementById("sound-hint").hidden'):
+            fail('the sound hint stayed after the first key')
+        state = page.js('return TraxelPage.audio && TraxelPage.audio.state')
+        if state != 'running':
+            fail('the audio context is %s, not running' % state)
+        loudest = page.js('return loudest')
+        if not 0.1 < loudest <= 0.25:
+            fail('the speaker gave no tone at its level (loudest %.3f)' %
+                 loudest)
 
         step('Alt-S shows its message')
         page.alt('s')
@@ -414,6 +446,60 @@ def main():
             fail('the page scrolled')
         if not page.js('return location.hash === "#here"'):
             fail('the page navigated to ' + page.js('return location.href'))
+        check_no_errors(page, 'after the keys')
+
+        step('full screen, the screenshot, the table file')
+        page.alt(Keys.ENTER)
+        page.wait_for('full screen', lambda: page.js(
+            'return document.fullscreenElement &&'
+            ' document.fullscreenElement.id'), 5)
+        page.alt(Keys.ENTER)
+        page.wait_for('the end of full screen', lambda: page.js(
+            'return !document.fullscreenElement'), 5)
+        downloads = os.path.join(work, 'downloads')
+        os.makedirs(downloads)
+        driver.execute_cdp_cmd('Browser.setDownloadBehavior', {
+            'behavior': 'allow', 'downloadPath': downloads})
+        w, h, _ = page.canvas()
+        driver.find_element('id', 'screenshot').click()
+        shot = page.wait_for('the screenshot', lambda: [
+            n for n in os.listdir(downloads)
+            if n.startswith('traxel-') and n.endswith('.png')], 10)[0]
+        time.sleep(0.5)
+        with open(os.path.join(downloads, shot), 'rb') as f:
+            png = f.read()
+        size = (int.from_bytes(png[16:20], 'big'),
+                int.from_bytes(png[20:24], 'big'))
+        if not png.startswith(b'\x89PNG') or size != (w, h):
+            fail('the screenshot is not the %d x %d canvas: %s' %
+                 (w, h, size))
+        driver.find_element('id', 'save-table').click()
+        path = os.path.join(downloads, 'traxel.scr')
+        page.wait_for('the table download', lambda: os.path.exists(path) and
+                      os.path.getsize(path) == len(table), 10)
+        with open(path, 'rb') as f:
+            if f.read() != table:
+                fail('the downloaded table is not the stored one')
+        # A table brought in from elsewhere is the one the game reads next.
+        brought = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                               '..', 'scenarios', 'front_whole_run.scr')
+        with open(brought, 'rb') as f:
+            brought_bytes = f.read()
+        chooser = driver.find_element('id', 'table-file')
+        page.js('arguments[0].hidden = false;', chooser)
+        chooser.send_keys(os.path.abspath(brought))
+        page.wait_for('the loaded table stored', lambda: page.js(
+            'return document.getElementById("status").textContent'
+            '.indexOf("Table loaded") >= 0'), 10)
+        driver.refresh()
+        page.wait_for('the first picture after loading',
+                      lambda: page.presents() > 0, 10)
+        page.until_like('the title after loading', ref['title'], 0, 10)
+        page.keys(Keys.ARROW_DOWN, Keys.ARROW_DOWN, Keys.ENTER)
+        loaded = headless(traxel, TABLE, os.path.join(work, 'loaded'),
+                          table=brought_bytes)['scores']
+        page.until_like('the loaded table', loaded, 0, 10,
+                        box=(0, 100, W, 330))
         check_no_errors(page, 'at the end')
         print('PASSED')
         return 0
