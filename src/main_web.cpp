@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
 #include "shell/shell.h"
@@ -18,6 +21,10 @@ int main() {
     StartUp();
   } catch (const ProgramExit& e) {
     status = e.status;
+  } catch (const std::exception& e) {
+    // Whatever went wrong, the page must not hang on it.
+    std::fprintf(stderr, "traxel: %s\n", e.what());
+    status = 1;
   }
   PcWebEnded(status);
   return status;

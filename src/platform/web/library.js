@@ -79,9 +79,11 @@ mergeInto(LibraryManager.library, {
       var node = context.createScriptProcessor(n, 0, 1);
       var samples = _traxel_audio_start(n, context.sampleRate);
       // A tone sounds this long after its stamp: at least as long as a
-      // buffer is rendered ahead of being heard, so every change lands at
-      // its own place in a buffer and keeps its length. Learnt from the
-      // calls themselves; it only grows.
+      // buffer is rendered ahead of being heard, plus the frame the game
+      // may run behind real time, so every change is known before its
+      // buffer is rendered, lands at its own place in it and keeps its
+      // length. Learnt from the calls themselves; it only grows.
+      var frame = 1000 / 70;
       page.audioDelay = 25;
       node.onaudioprocess = function(e) {
         var now = performance.now();
@@ -93,7 +95,7 @@ mergeInto(LibraryManager.library, {
             heard = stamp.performanceTime +
                     (end - stamp.contextTime) * 1000;
         }
-        var lead = heard - now + 5;
+        var lead = heard - now + frame + 5;
         if (lead > page.audioDelay) page.audioDelay = Math.min(lead, 250);
         _traxel_audio_render(samples, n,
                              Math.max(0, heard - page.audioDelay) * 1000);
@@ -201,8 +203,9 @@ mergeInto(LibraryManager.library, {
                  (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0);
       var reply = _traxel_key_down(mods, e.timeStamp);
       if (reply & 1) e.preventDefault();
-      if (reply & 2) page.ToggleFullscreen();
-      if (reply & 4) page.Screenshot();
+      // The port's own keys act once a press, not again as it repeats.
+      if (reply & 2 && !e.repeat) page.ToggleFullscreen();
+      if (reply & 4 && !e.repeat) page.Screenshot();
       if (reply & 8 && page.wake) Promise.resolve().then(page.wake);
     };
     window.addEventListener('keydown', onKey);
