@@ -471,9 +471,11 @@ static int LockTable(const std::string& lockPath) {
   for (;;) {
     if (fd < 0) {
       // Non-blocking and no link followed: whatever else may be planted
-      // under the name, only a regular file serves as the lock.
+      // under the name, only a regular file serves as the lock. Opened for
+      // reading only, which is all a lock needs, so that another user's
+      // lock file in a shared directory locks this game out too.
       fd = open(lockPath.c_str(),
-                O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+                O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
       struct stat info;
       if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         close(fd);
