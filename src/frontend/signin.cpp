@@ -88,6 +88,14 @@ struct NumberField {
   int errorX, errorY;
 };
 
+// Takes a refused answer's echo off the form, cell by cell from its end, as
+// Esc does: the field's bar covers only the field and the error's erase only
+// the message, so whatever was typed beyond both would stay on the form
+// when the field is asked again (the "c" of "abc", the "ay" of "maybe").
+static void EraseEcho(const std::string& line) {
+  for (std::size_t i = 0; i < line.size(); ++i) ConsoleBackspace();
+}
+
 // Asks until the line's first two characters are a valid number (and, for
 // the meanie speed, at least `minimum`); returns its low 8 bits.
 static int AskNumber(const NumberField& f, int minimum) {
@@ -103,6 +111,7 @@ static int AskNumber(const NumberField& f, int minimum) {
     } else {
       return value;
     }
+    EraseEcho(line);
   }
 }
 
@@ -130,6 +139,7 @@ static void AskMinefield() {
     G.LastKey = answer;
     if (answer == 'Y' || answer == 'N') break;
     ShowFieldError(400, 157, "Enter 'Y' or 'N'");
+    EraseEcho(line);
   }
   G.MinefieldOn = G.MinefieldChosen = G.LastKey == 'Y' ? 1 : 0;
 }

@@ -254,4 +254,47 @@ TEST_F(SignInTest, AnErrorSoundsShowsAndIsErasedInThePanelsFaceColour) {
   }
 }
 
+// A refused answer longer than its field leaves nothing behind: when the
+// field is asked again the screen is exactly as it was when the field was
+// first asked (the echo past the field's bar is taken off with the rest).
+TEST_F(SignInTest, ARefusedAnswerLeavesNothingOnTheForm) {
+  const struct {
+    const char* intent;
+    uint8_t fromGame;
+    std::vector<std::string> before;  // the answers that lead to the field
+    std::string refused;
+  } cases[] = {
+      {"game speed 'abc' on the form", 0, {"Ann"}, "abc"},
+      {"meanie speed '5 and more' on the form", 0, {"Ann", "5"}, "5 and more"},
+      {"minefield 'maybe' on the form", 0, {"Ann", "5", "8"}, "maybe"},
+      {"game speed 'abc' on the speed panel", 1, {}, "abc"},
+      {"meanie speed 'xyz' on the speed panel", 1, {"5"}, "xyz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    // The run ends where the field waits for its (first or next) answer.
+    SetUp();
+    G.OptionsFromGame = c.fromGame;
+    TypeLines(c.before);
+    ASSERT_FALSE(RunSignIn());
+    const flowtest::Screen asked = flowtest::CopyScreen();
+
+    SetUp();
+    G.OptionsFromGame = c.fromGame;
+    TypeLines(c.before);
+    TypeLines({c.refused});
+    ASSERT_FALSE(RunSignIn());
+    ASSERT_EQ(flowtest::ToneCount(kErrorHz), 1) << "the answer was refused";
+    const flowtest::Screen askedAgain = flowtest::CopyScreen();
+    int differ = 0, firstX = -1, firstY = -1;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+      if (asked[i] != askedAgain[i] && differ++ == 0) {
+        firstX = static_cast<int>(i % kScreenWidth);
+        firstY = static_cast<int>(i / kScreenWidth);
+      }
+    }
+    EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY;
+  }
+}
+
 }  // namespace
