@@ -19,6 +19,25 @@ void DrawMarkerLine() {
   Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
 }
 
+// Where the cut's first trail step ended: the one trail segment a dip back
+// onto blue has to take off again.
+int16_t FirstStepX = 0, FirstStepY = 0;
+
+// A cut that went back onto blue after its one trail step: it captures
+// nothing, and it ends here, as a capture would end it. The step's light
+// cyan is XORed off again (the field shows as it did before the cut, on the
+// blue edge too), and the cut's records are reset, so that the next cut
+// stores its own start and the chaser, which waits while a cut is open,
+// moves on. The meanies' afterimages stay: nothing has been erased.
+void EndDip() {
+  SetColor(kTrailStepColour);
+  Line(FirstStepX, FirstStepY, G.TrailX[1], G.TrailY[1]);
+  G.TrailSteps = 0;
+  G.TrailCount = 0;
+  G.GuardNext = 5;
+  G.GuardCount = 0;
+}
+
 // Room for one more point while keeping the two end slots a lost life
 // appends (a capture appends one).
 bool TrailHasRoomForCorner() { return G.TrailCount < kTrailCapacity - 2; }
@@ -75,7 +94,11 @@ void RunMarker() {
         ProbePixel(G.PlayerX + 2 * G.MoveDX, G.PlayerY + 2 * G.MoveDY) ==
             kFieldColour) {
       G.TrailSteps = static_cast<int16_t>(G.TrailSteps + 1);
-      if (G.TrailSteps == 1) AddTrailStart();
+      if (G.TrailSteps == 1) {
+        AddTrailStart();
+        FirstStepX = G.PlayerX;
+        FirstStepY = G.PlayerY;
+      }
       SetColor(kTrailStepColour);
       Line(G.PlayerX, G.PlayerY, G.PrevX, G.PrevY);
     }
@@ -93,6 +116,8 @@ void RunMarker() {
       MoveTo(G.PlayerX, G.PlayerY);
       SetWriteMode(kXorPut);
       DrawMarkerLine();
+    } else if (G.AheadColour == kBorderColour && G.TrailSteps == 1) {
+      EndDip();
     }
 
     if (G.DemoMode == 1) return;

@@ -2,12 +2,14 @@
 // alarm, the aim, the catch with its halved clock, and 16-bit movement.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/state.h"
 #include "flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/platform.h"
+#include "playfield/playfield.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -185,6 +187,26 @@ TEST_F(ChaserTest, PositionIsSixteenBitAndUnbounded) {
   StepChaser(1);
   EXPECT_EQ(G.ChaserX, -32767);
   EXPECT_EQ(G.ChaserY, 32767);
+}
+
+// While a cut is open the chaser stands still; a dip of one trail step
+// back onto the frame ends the cut, so an awake chaser moves on after it.
+TEST_F(ChaserTest, MovesAgainAfterADipBackOntoTheFrame) {
+  G.Level = 31;  // awake from the first step, and no alarm
+  G.MeanieSets = 1;
+  G.GameSpeed = 2, G.SpeedFactor = 1;
+  SetWriteMode(kXorPut);
+  G.PrevX = 316, G.PrevY = 330;
+  G.MoveDX = 0, G.MoveDY = -3, G.StopX = 0, G.StopY = 321;
+  RunMarker();  // one trail step onto the field's edge
+  ASSERT_EQ(G.TrailSteps, 1);
+  G.MoveDY = 3, G.StopY = 330;
+  RunMarker();  // back onto the frame
+  ASSERT_EQ(G.Zapped, 0);
+  const int x = G.ChaserX, y = G.ChaserY;
+  StepMeanies();
+  EXPECT_EQ(std::abs(G.ChaserX - x), 3);
+  EXPECT_EQ(std::abs(G.ChaserY - y), 2);
 }
 
 }  // namespace

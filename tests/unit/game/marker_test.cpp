@@ -116,10 +116,110 @@ TEST_F(MarkerTest, OnlyACutOfTwoOrMoreStepsCaptures) {
     G.MoveDY = 3, G.StopY = 330;
     RunMarker();
     EXPECT_EQ(G.PlayerY, 330);
-    EXPECT_EQ(G.TrailSteps == 0, c.captures);
     EXPECT_EQ(ToneCount(120, logFrom) > 0, c.captures);  // the capture's chirp
     EXPECT_EQ(G.PercentText == " 0", c.captures);
+    // Either way the cut is over.
+    EXPECT_EQ(G.TrailSteps, 0);
+    EXPECT_EQ(G.TrailCount, 0);
   }
+}
+
+// A dip of one trail step back onto blue captures nothing and ends the cut:
+// its one trail step is taken off the screen again, and a cut made after it
+// leaves the same picture as the same cut made without the dip (its own
+// start stored, its own trail painted blue, the same side filled). The dip:
+// one step up onto the field's edge, then a turn left onto a claimed line
+// one step away (no corner is stored after a single trail step).
+TEST_F(MarkerTest, ADipEndsTheCutAndTheNextCutStartsClean) {
+  const auto claimedLine = [] {
+    SetFillStyle(kSolidFill, 1);
+    Bar(315, 33, 317, 321);
+  };
+  const auto cutUpAt200 = [this] {
+    G.MoveDX = -4, G.MoveDY = 0, G.StopX = 200, G.StopY = 0;
+    RunMarker();  // along the bottom frame
+    G.MoveDX = 0, G.MoveDY = -3, G.StopX = 0, G.StopY = 24;
+    RunMarker();  // across the field: captured at the top frame
+  };
+  // The fill colour is a random draw, different in the two runs: pixels of
+  // the one run's fill colour stand for the other's.
+  const auto sameButFill = [](const flowtest::Screen& a,
+                              const flowtest::Screen& b) {
+    const int fillA = flowtest::At(a, 250, 100),
+              fillB = flowtest::At(b, 250, 100);
+    int differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      differ += a[i] != b[i] && !(a[i] == fillA && b[i] == fillB);
+    }
+    return differ;
+  };
+  claimedLine();
+  PlaceMarker(320, 330, 0, 0, 0, 0);
+  cutUpAt200();
+  const flowtest::Screen withoutDip = flowtest::CopyScreen();
+  const double percentWithoutDip = G.PercentCleared;
+  ASSERT_GT(percentWithoutDip, 0);
+  ASSERT_NE(flowtest::At(withoutDip, 250, 100), 4) << "the strip is filled";
+
+  SetUp();
+  claimedLine();
+  const flowtest::Screen untouched = flowtest::CopyScreen();
+  PlaceMarker(320, 330, 0, -3, 0, 321);
+  RunMarker();  // one trail step onto the field's edge
+  ASSERT_EQ(G.TrailSteps, 1);
+  AimMarker(Direction::Left);
+  G.StopX = 316;
+  RunMarker();  // onto the claimed line: the dip
+  ASSERT_EQ(G.PlayerX, 316);
+  EXPECT_EQ(G.Zapped, 0);
+  EXPECT_EQ(G.TrailSteps, 0);
+  EXPECT_EQ(G.TrailCount, 0);
+  EXPECT_EQ(G.GuardNext, 5);
+  G.MoveDX = 0, G.MoveDY = 3, G.StopX = 0, G.StopY = 330;
+  RunMarker();  // down the claimed line onto the frame
+  // Nothing of the dip is left where it went.
+  EXPECT_TRUE(
+      flowtest::SameBox(flowtest::CopyScreen(), untouched, 318, 315, 330, 326));
+  cutUpAt200();
+  EXPECT_EQ(G.PercentCleared, percentWithoutDip);
+  EXPECT_EQ(sameButFill(flowtest::CopyScreen(), withoutDip), 0);
+  EXPECT_EQ(G.TrailSteps, 0);
+}
+
+// A dip after a turn into the field's corner: the turned steps have the
+// frame two steps on and are no trail steps, so the one trail step's segment
+// lies back behind the step the marker takes onto the frame.
+TEST_F(MarkerTest, ADipIntoTheCornerTakesOffTheFirstStepOnly) {
+  const flowtest::Screen untouched = flowtest::CopyScreen();
+  PlaceMarker(48, 330, 0, -3, 0, 321);
+  RunMarker();  // the one trail step, onto (48, 321)
+  ASSERT_EQ(G.TrailSteps, 1);
+  AimMarker(Direction::Left);
+  G.StopX = 36;
+  RunMarker();  // 44 and 40 have the frame two steps on; 36 is the frame
+  ASSERT_EQ(G.PlayerX, 36);
+  EXPECT_EQ(G.TrailSteps, 0);
+  EXPECT_EQ(G.TrailCount, 0);
+  // Right of the resting marker (x 36 to 40) the field is as it was.
+  EXPECT_TRUE(
+      flowtest::SameBox(flowtest::CopyScreen(), untouched, 42, 315, 56, 326));
+}
+
+// A dip straight on into claimed ground: the step onto the field's edge has
+// blue two steps on and is no trail step, the next one is the one trail step
+// (its start on red), and the step after it meets the blue.
+TEST_F(MarkerTest, ADipIntoClaimedGroundAfterAStepBeforeBlueEndsTheCut) {
+  SetFillStyle(kSolidFill, 1);
+  Bar(40, 314, 604, 316);  // a claimed band three rows high at y = 315
+  const flowtest::Screen untouched = flowtest::CopyScreen();
+  PlaceMarker(320, 330, 0, -3, 0, 315);
+  RunMarker();  // 321 a trail step, 318 the step before blue, 315 blue
+  EXPECT_EQ(G.PlayerY, 315);
+  EXPECT_EQ(G.TrailSteps, 0);
+  EXPECT_EQ(G.TrailCount, 0);
+  // Below the resting marker (rows 315 to 318) the field is as it was.
+  EXPECT_TRUE(
+      flowtest::SameBox(flowtest::CopyScreen(), untouched, 310, 320, 330, 326));
 }
 
 // A horizontal cut from the left frame, stopped at x = 100: white with a red
