@@ -186,40 +186,49 @@ TEST_F(MarkerTest, ADipEndsTheCutAndTheNextCutStartsClean) {
   EXPECT_EQ(G.TrailSteps, 0);
 }
 
-// A dip after a turn into the field's corner: the turned steps have the
-// frame two steps on and are no trail steps, so the one trail step's segment
-// lies back behind the step the marker takes onto the frame.
-TEST_F(MarkerTest, ADipIntoTheCornerTakesOffTheFirstStepOnly) {
-  const flowtest::Screen untouched = flowtest::CopyScreen();
-  PlaceMarker(48, 330, 0, -3, 0, 321);
-  RunMarker();  // the one trail step, onto (48, 321)
-  ASSERT_EQ(G.TrailSteps, 1);
-  AimMarker(Direction::Left);
-  G.StopX = 36;
-  RunMarker();  // 44 and 40 have the frame two steps on; 36 is the frame
-  ASSERT_EQ(G.PlayerX, 36);
-  EXPECT_EQ(G.TrailSteps, 0);
-  EXPECT_EQ(G.TrailCount, 0);
-  // Right of the resting marker (x 36 to 40) the field is as it was.
-  EXPECT_TRUE(
-      flowtest::SameBox(flowtest::CopyScreen(), untouched, 42, 315, 56, 326));
-}
-
-// A dip straight on into claimed ground: the step onto the field's edge has
-// blue two steps on and is no trail step, the next one is the one trail step
-// (its start on red), and the step after it meets the blue.
-TEST_F(MarkerTest, ADipIntoClaimedGroundAfterAStepBeforeBlueEndsTheCut) {
-  SetFillStyle(kSolidFill, 1);
-  Bar(40, 314, 604, 316);  // a claimed band three rows high at y = 315
-  const flowtest::Screen untouched = flowtest::CopyScreen();
-  PlaceMarker(320, 330, 0, -3, 0, 315);
-  RunMarker();  // 321 a trail step, 318 the step before blue, 315 blue
-  EXPECT_EQ(G.PlayerY, 315);
-  EXPECT_EQ(G.TrailSteps, 0);
-  EXPECT_EQ(G.TrailCount, 0);
-  // Below the resting marker (rows 315 to 318) the field is as it was.
-  EXPECT_TRUE(
-      flowtest::SameBox(flowtest::CopyScreen(), untouched, 310, 320, 330, 326));
+// Dips that meet blue after steps that are no trail steps: only the one
+// trail step's segment is taken off, wherever it lies behind the marker, and
+// the field is as it was around it.
+TEST_F(MarkerTest, ADipTakesOffItsOneTrailStepOnly) {
+  const struct {
+    const char* intent;
+    bool band;           // a claimed band three rows high at y = 315
+    int x, stopY;        // straight up from (x, 330) until stopY
+    bool turnLeft;       // then left until x = 36
+    int x1, y1, x2, y2;  // beside the resting marker: as it was
+  } cases[] = {
+      // The step onto 321 has the band two steps on (no trail step), the
+      // step onto 318 is the trail step, and 315 is the band.
+      {"straight on into a claimed band", true, 320, 315, false, 310, 320, 330,
+       326},
+      // The trail step onto (48, 321), then left: 44 and 40 have the frame
+      // two steps on, 36 is the frame.
+      {"after a turn into the field's corner", false, 48, 321, true, 42, 315,
+       56, 326},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    SetUp();
+    if (c.band) {
+      SetFillStyle(kSolidFill, 1);
+      Bar(40, 314, 604, 316);
+    }
+    const flowtest::Screen untouched = flowtest::CopyScreen();
+    PlaceMarker(c.x, 330, 0, -3, 0, c.stopY);
+    RunMarker();
+    if (c.turnLeft) {
+      ASSERT_EQ(G.TrailSteps, 1);
+      AimMarker(Direction::Left);
+      G.StopX = 36;
+      RunMarker();
+      ASSERT_EQ(G.PlayerX, 36);
+    }
+    EXPECT_EQ(G.PlayerY, c.stopY);
+    EXPECT_EQ(G.TrailSteps, 0);
+    EXPECT_EQ(G.TrailCount, 0);
+    EXPECT_TRUE(flowtest::SameBox(flowtest::CopyScreen(), untouched, c.x1, c.y1,
+                                  c.x2, c.y2));
+  }
 }
 
 // A horizontal cut from the left frame, stopped at x = 100: white with a red
