@@ -162,6 +162,16 @@ for i in 1 2 3; do
 done
 for i in 1 2 3; do
   start_game --mute || exit 1
+  "$grab" --destroy "$win"
+  if wait_end "$game_pid" 2000; then
+    [ "$status" -eq 0 ] || fail "window destroyed ($i)" "status $status"
+  else
+    fail "window destroyed ($i)" "still running after 2 s"; kill -9 "$game_pid"
+  fi
+  game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
+done
+for i in 1 2 3; do
+  start_game --mute || exit 1
   stop_xvfb
   if wait_end "$game_pid" 2000; then
     [ "$status" -eq 0 ] || fail "X server killed ($i)" "status $status"

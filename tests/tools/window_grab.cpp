@@ -4,6 +4,7 @@
 // of that box (for a dimmed picture).
 //   window_grab WINDOW_ID
 //   window_grab --unfocus     (takes the keyboard focus away from every window)
+//   window_grab --destroy WINDOW_ID   (destroys another client's window)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -12,7 +13,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  if (argc < 2) {
     std::fprintf(stderr, "usage: window_grab WINDOW_ID\n");
     return 2;
   }
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
   }
   if (std::string(argv[1]) == "--unfocus") {
     XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return 0;
+  }
+  if (std::string(argv[1]) == "--destroy" && argc == 3) {
+    XDestroyWindow(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
     XSync(dpy, False);
     XCloseDisplay(dpy);
     return 0;
