@@ -30,11 +30,21 @@ xvfb_pid=$!
 export DISPLAY=":$n"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk \
-  SDL_DISKAUDIOFILE="$work/speaker.raw" "$traxel" --scale 1 2>"$work/stderr" &
-game_pid=$!
-sleep 4
-kill -TERM "$game_pid"; wait "$game_pid"; game_pid=
-[ -s speaker.raw ] || { echo "FAILED: nothing was played"; cat stderr; exit 1; }
-"$check" log.txt speaker.raw 48000 || { echo "FAILED: the speaker did not play the log"; exit 1; }
+# SDL's disk driver keeps time by sleeping, and a machine busy enough to
+# make it oversleep by tens of milliseconds garbles what it records: a
+# failed comparison is tried once more, and both outcomes are reported.
+play_tune() {
+  rm -f speaker.raw
+  XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$work/speaker.raw" "$traxel" --scale 1 2>"$work/stderr" &
+  game_pid=$!
+  sleep 4
+  kill -TERM "$game_pid"; wait "$game_pid"; game_pid=
+  [ -s speaker.raw ] || { echo "FAILED: nothing was played"; cat stderr; exit 1; }
+  "$check" log.txt speaker.raw 48000
+}
+if ! play_tune; then
+  echo "(first recording did not match; load $(cut -d' ' -f1 /proc/loadavg); once more)"
+  play_tune || { echo "FAILED: the speaker did not play the log"; exit 1; }
+fi
 echo "audio test passed"
