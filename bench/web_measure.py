@@ -96,6 +96,38 @@ def cpu_share(root, seconds):
     return shares
 
 
+# What any page pays the browser to change its picture 70 times a second:
+# a canvas like the game's, of which 8 x 8 pixels change every 1/70 s.
+BARE_CANVAS = """<!DOCTYPE html><html><head><link rel="icon" href="data:,">
+</head><body style="margin:0;background:#000"><canvas id="c"></canvas><script>
+var c = document.getElementById('c');
+c.width = 749; c.height = 561;
+var x = c.getContext('2d', {alpha: false, desynchronized: true});
+var img = x.createImageData(c.width, c.height), n = 0;
+function tick() {
+  ++n;
+  img.data[(n % 500) * 4] = n & 255;
+  x.putImageData(img, 0, 0, n % 700, 10, 8, 8);
+  setTimeout(tick, 1000 / 70);
+}
+tick();
+</script></body></html>"""
+
+
+def bare_canvas_share(driver, root, work, seconds):
+    bare = os.path.join(work, 'bare')
+    os.makedirs(bare)
+    with open(os.path.join(bare, 'index.html'), 'w') as f:
+        f.write(BARE_CANVAS)
+    server = bt.serve(bare)
+    try:
+        driver.get('http://127.0.0.1:%d/index.html' % server.server_address[1])
+        time.sleep(2)
+        return cpu_share(root, seconds)
+    finally:
+        server.shutdown()
+
+
 def presents_per_second(page, seconds):
     """Presents a second, and the page's ms a second running the game
     and drawing the canvas."""
@@ -182,6 +214,8 @@ def main():
         errors = page.errors()
         if errors:
             print('console errors:\n  ' + '\n  '.join(errors))
+        show_cpu('CPU, a bare canvas at 70 Hz',
+                 bare_canvas_share(driver, root, work, seconds))
         return 0
     finally:
         driver.quit()
