@@ -4,7 +4,7 @@ chromium-driver with Debian's python3-selenium. Nothing is downloaded.
 
 A whole visit as a player makes it: the title comes up, keys go through the
 menu, the sign-in, the calibration and into play, the speaker sounds after
-the first key, an arrow moves the marker and a cut scores, Alt-S shows its
+the first key, Pause freezes the game, an arrow moves the marker and a cut scores, Alt-S shows its
 message, Esc opens the game-over menu, the way out ends with the page's
 ended view; a reload shows the game's entry in the table; the game's keys
 neither scroll the page nor navigate; Alt-Enter goes full screen and back;
@@ -339,6 +339,22 @@ def main():
         page.until_like('the status bar of level 1', ref['play'], 0, 30,
                         box=(0, 336, W, H))
         play = page.until_like('the playfield', ref['play'], 2000, 5)
+
+        step('Pause freezes the game until the next key')
+        page.keys(Keys.PAUSE)
+        time.sleep(0.3)
+        frozen = page.shown()
+        time.sleep(1)
+        if page.shown() != frozen:
+            fail('the meanies moved while paused')
+        if page.js('return document.title') != 'TRAXEL (paused)':
+            fail('the page does not say it is paused')
+        page.keys('x')
+        time.sleep(0.5)
+        if page.shown() == frozen:
+            fail('the game did not go on after the pause')
+        if page.js('return document.title') != 'TRAXEL':
+            fail('the page still says it is paused')
 
         step('an arrow moves the marker, a cut scores')
         # The player's test key for "qv" stops the meanies: the cut is safe.

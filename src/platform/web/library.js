@@ -200,7 +200,8 @@ mergeInto(LibraryManager.library, {
       stringToUTF8(e.key || '', keyBuffer, 64);
       var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) |
                  (e.altKey ? 4 : 0) |
-                 (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0);
+                 (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0) |
+                 (e.repeat ? 16 : 0);
       var reply = _traxel_key_down(mods, e.timeStamp);
       if (reply & 1) e.preventDefault();
       // The port's own keys act once a press, not again as it repeats.
@@ -297,6 +298,17 @@ mergeInto(LibraryManager.library, {
   },
   traxel_audio_delay_ms__deps: ['$TraxelPage'],
   traxel_audio_delay_ms: function() { return TraxelPage.audioDelay; },
+
+  // ---- Pause ----
+  // Paused, the picture is shown dimmed (video memory is not touched) and
+  // the page says so.
+  traxel_paused__deps: ['$TraxelPage'],
+  traxel_paused: function(paused) {
+    var page = TraxelPage;
+    page.canvas.style.filter = paused ? 'brightness(0.5)' : '';
+    document.title = paused ? 'TRAXEL (paused)' : 'TRAXEL';
+    page.Status(paused ? 'Paused: a key goes on.' : '');
+  },
 
   // ---- The end ----
   traxel_ended__deps: ['$TraxelPage'],

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -27,6 +28,7 @@ void traxel_canvas_size(int* w, int* h);
 void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
                     int rh);
 void traxel_ended(int status);
+void traxel_paused(int paused);
 }
 
 namespace {
@@ -72,8 +74,22 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     m.ctrl = mods & 2;
     m.alt = mods & 4;
     m.numLock = mods & 8;
+    const bool repeat = mods & 16;
     DomKeyOutcome out = MapDomKeyDown(code, key, m);
     int reply = out.browserDefault ? 0 : 1;
+    if (pacer_.Frozen()) {
+      // The key that ends a pause is swallowed. A modifier pressed alone
+      // (reaching for Alt-Tab, say) does not end it, nor do the browser's
+      // own keys.
+      if (PhysicalKeyFromDomCode(code) != PcPhysicalKey::kModifier && !repeat &&
+          !out.browserDefault)
+        Unpause();
+      return reply | 8;
+    }
+    if (std::string_view(code) == "Pause") {
+      Pause();
+      return reply | 8;
+    }
     PcKeystroke stroke{0, 0};
     switch (out.outcome.action) {
       case KeyAction::kKeystroke:
@@ -96,13 +112,28 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     return reply | 8;  // wake the game
   }
 
-  // The page was hidden or shown again: a hidden page's game stands still.
+  // The page was hidden or shown again. A hidden page pauses, as the
+  // window does when it loses focus; the next key goes on.
   void Visible(bool visible) {
-    if (visible) {
-      pacer_.Resume();
-    } else {
-      pacer_.Freeze();
-    }
+    if (!visible) Pause();
+    woken_ = true;
+  }
+
+  // The Pause key freezes the machine as the PC's BIOS did: nothing moves,
+  // no time passes for the program, the speaker falls silent, until the
+  // next key.
+  void Pause() {
+    if (pacer_.Frozen()) return;
+    pacer_.Freeze();
+    if (synth_) synth_->Silence(RealNow());
+    traxel_paused(1);
+  }
+  void Unpause() {
+    if (!pacer_.Frozen()) return;
+    pacer_.Resume();
+    if (synth_ && PcCurrentTone() != 0)
+      synth_->Change(pacer_.ToReal(PcNow()), PcCurrentTone());
+    traxel_paused(0);
     woken_ = true;
   }
 
