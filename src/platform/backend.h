@@ -55,7 +55,8 @@ uint64_t PcNow();  // microseconds since the backend was installed
 void PcSetClockStart(uint64_t microsSinceMidnight);
 uint64_t PcClockStart();
 // The run ends (ProgramExit{0}) where virtual time would pass `at`: once
-// time has reached it and must move on. UINT64_MAX: never (the default;
+// time has reached it and must move on, or when a read finds nothing on its
+// way (time then moves to `at`). UINT64_MAX: never (the default;
 // PcInstallBackend resets it). A replay stops where its recording did.
 void PcSetStopTime(uint64_t at);
 // The local time of day now, in microseconds since midnight (real-time

@@ -274,6 +274,11 @@ uint8_t PcReadKey() {
       }
       continue;
     }
+    if (stopAt != UINT64_MAX) {
+      // Nothing is on its way to a run that stops: it waits out its time.
+      now = std::max(now, stopAt);
+      throw ProgramExit{0};
+    }
     now = std::max(now, b.WaitForInput(now));
     b.Poll(now);
     DeliverArrivals();
