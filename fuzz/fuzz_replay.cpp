@@ -31,23 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(replay.header.clockStart < 86'400'000'000ull);
   Check(replay.header.table.size() <= kReplayTableLimit);
 
-  ReplayEncoder enc;
-  std::string again = enc.Begin(replay.header);
-  std::size_t check = 0;
   uint64_t last = 0;
-  for (std::size_t i = 0; i < replay.keys.size(); ++i) {
-    Check(replay.keys[i].at >= last && replay.keys[i].at <= kReplayTimeLimit);
-    last = replay.keys[i].at;
-    again += enc.Key(replay.keys[i].at, replay.keys[i].key);
-    if (check < replay.checks.size() && replay.checks[check].keys == i + 1)
-      again += enc.Check(replay.checks[check++].digest);
+  for (const ReplayKey& k : replay.keys) {
+    Check(k.at >= last && k.at <= kReplayTimeLimit);
+    last = k.at;
   }
-  Check(check == replay.checks.size());
+  std::size_t previous = 0;
+  for (const ReplayCheck& c : replay.checks) {
+    Check(c.keys > previous && c.keys <= replay.keys.size());
+    previous = c.keys;
+  }
   if (replay.ended) {
     Check(replay.end.at >= last);
-    again += enc.End(replay.end);
     Check(replay.length == size);
   }
+  std::string again = EncodeReplay(replay);
   Check(again == bytes.substr(0, replay.length));
   return 0;
 }

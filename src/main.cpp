@@ -2,8 +2,6 @@
 // game's start-up. The game itself takes no options.
 
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,12 +14,14 @@
 #include <sstream>
 #include <string>
 
+#include "datadir.h"
 #include "options.h"
 #include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "replay_main.h"
 #include "shell/shell.h"
 
 #ifndef TRAXEL_VERSION
@@ -31,32 +31,11 @@
 namespace {
 
 // Started from the desktop menu there is no meaningful current directory:
-// the game runs in $XDG_DATA_HOME/traxel (by default ~/.local/share/traxel),
-// made with its parents if need be, and keeps its high-score file there.
-// When that cannot be had it stays where it is, without a word.
+// the game runs in the port's data directory and keeps its high-score file
+// there. When that cannot be had it stays where it is, without a word.
 void EnterDataDirectory() {
-  std::string base;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    base = xdg;  // a relative value is invalid and ignored
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-      const passwd* pw = getpwuid(getuid());
-      home = pw ? pw->pw_dir : nullptr;
-    }
-    if (!home || home[0] != '/') return;
-    base = std::string(home) + "/.local/share";
-  }
-  std::string dir = base + "/traxel";
-  // Each missing directory is made private (0700), as the base directories
-  // of the XDG layout are meant to be.
-  for (std::size_t slash = 1; slash != std::string::npos;) {
-    slash = dir.find('/', slash + 1);
-    std::string part = dir.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-  }
-  if (chdir(dir.c_str()) != 0) {
+  std::string dir = PortDataDirectory();
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
     // Not entered after all: the current directory serves.
   }
 }
@@ -108,7 +87,7 @@ bool ReadScript(const std::string& path, std::string* text) {
   }
 }
 
-int RunHeadless(const std::string& path) {
+int RunHeadless(const std::string& path, const ReplayOptions& replay) {
   // The name as typed may hold any byte; it is shown escaped.
   const std::string shown = EscapeForMessage(path);
   std::string text;
@@ -126,7 +105,8 @@ int RunHeadless(const std::string& path) {
     std::fprintf(stderr, "%s: %s\n", shown.c_str(), error.c_str());
     return 2;
   }
-  int status = RunGame();
+  if (int refused = BeginReplay(replay, false)) return refused;
+  int status = EndReplay(RunGame());
   std::cout.flush();
   if (int line = PcHeadlessFirstUnrunLine())
     std::fprintf(stderr,
@@ -159,6 +139,7 @@ int main(int argc, char** argv) {
   }
   const char* script = options.headless ? options.script.c_str() : nullptr;
   const bool desktop = options.desktop;
+  const ReplayOptions replay = ReplayOptionsOf(options);  // before any chdir
   std::string scriptPath = script ? script : "";
   if (desktop) {
     // A script named relative to where the program was started stays found.
@@ -170,9 +151,11 @@ int main(int argc, char** argv) {
     EnterDataDirectory();
   }
   try {
-    if (script) return RunHeadless(scriptPath);
+    if (!replay.verify.empty()) return VerifyReplay(replay.verify, RunGame);
+    if (script) return RunHeadless(scriptPath, replay);
     PcUseSdl(WindowOptions(options));
-    return RunGame();
+    if (int refused = BeginReplay(replay, true)) return refused;
+    return EndReplay(RunGame());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "traxel: %s\n", e.what());
     return 1;

@@ -9,7 +9,9 @@
 const char kUsageText[] =
     "usage: traxel [--fullscreen] [--scale N] [--mute] [--volume N]\n"
     "              [--no-focus-pause] [--raw-screenshots] [--desktop]\n"
-    "       traxel --headless SCRIPT\n"
+    "              [--record FILE | --replay FILE]\n"
+    "       traxel --headless SCRIPT [--record FILE]\n"
+    "       traxel --verify FILE\n"
     "       traxel --help | --version\n";
 
 const char kHelpText[] =
@@ -25,6 +27,12 @@ const char kHelpText[] =
     "                     picture as shown\n"
     "  --desktop          keep the high-score file in $XDG_DATA_HOME/traxel\n"
     "                     (~/.local/share/traxel), as the desktop menu does\n"
+    "  --record FILE      record the run as a replay in FILE (every run in\n"
+    "                     the window is also kept as last.trx in the data\n"
+    "                     directory, $XDG_DATA_HOME/traxel)\n"
+    "  --replay FILE      play a replay back in the window (Esc stops it)\n"
+    "  --verify FILE      play a replay back headless and check it: status\n"
+    "                     0 verified, 1 it went another way, 2 refused\n"
     "  --headless SCRIPT  run without a window, driven by SCRIPT\n"
     "  --help             this text\n"
     "  --version          the version\n"
@@ -113,10 +121,25 @@ Options ParseOptions(int argc, const char* const* argv) {
       o.headless = true;
       o.script = next;
       ++i;
+    } else if (arg == "--record" || arg == "--replay" || arg == "--verify") {
+      if (!next) return fail(arg + " needs a file: " + arg + " FILE");
+      std::string& file = arg == "--record"   ? o.record
+                          : arg == "--replay" ? o.replay
+                                              : o.verify;
+      file = next;
+      ++i;
     } else {
       return fail("unknown option " + arg);
     }
   }
+  int replays = !o.record.empty() + !o.replay.empty() + !o.verify.empty();
+  if (replays > 1)
+    return fail("--record, --replay and --verify go one at a time");
+  if (o.headless && !o.replay.empty())
+    return fail("--replay plays in the window; --verify plays headless");
+  if (o.headless && !o.verify.empty())
+    return fail("--verify runs on its own, without --headless");
+  o.sdl.replay = !o.replay.empty();
   return o;
 }
 

@@ -17,6 +17,10 @@ struct Options {
   bool headless = false;
   std::string script;  // --headless SCRIPT
   bool desktop = false;
+  // Replays: at most one of these is given (a file name as typed).
+  std::string record;  // --record FILE (the window, or with --headless)
+  std::string replay;  // --replay FILE (the window)
+  std::string verify;  // --verify FILE (on its own)
 };
 
 Options ParseOptions(int argc, const char* const* argv);

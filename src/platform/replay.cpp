@@ -149,6 +149,19 @@ std::string ReplayEncoder::End(const ReplayEnd& end) {
   return r;
 }
 
+std::string EncodeReplay(const Replay& replay) {
+  ReplayEncoder enc;
+  std::string bytes = enc.Begin(replay.header);
+  std::size_t check = 0;
+  for (std::size_t i = 0; i < replay.keys.size(); ++i) {
+    bytes += enc.Key(replay.keys[i].at, replay.keys[i].key);
+    while (check < replay.checks.size() && replay.checks[check].keys == i + 1)
+      bytes += enc.Check(replay.checks[check++].digest);
+  }
+  if (replay.ended) bytes += enc.End(replay.end);
+  return bytes;
+}
+
 // ---- Reading ----
 namespace {
 

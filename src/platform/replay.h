@@ -121,6 +121,10 @@ class ReplayEncoder {
   uint64_t lastAt_ = 0;
 };
 
+// A whole replay in bytes, as an encoder given its records in order writes
+// it (its end only when `replay.ended`).
+std::string EncodeReplay(const Replay& replay);
+
 // A replay file being written. Created as a fresh file beside `path` and
 // renamed over it once the first bytes are on disk, so `path` is always a
 // whole replay and never a link followed; then appended to in place.

@@ -1,0 +1,29 @@
+// The program's replay options: --record FILE, --replay FILE, --verify FILE,
+// and the last replay that every game played in the window leaves behind.
+#pragma once
+
+#include <string>
+
+struct Options;
+
+struct ReplayOptions {
+  std::string record;  // --record FILE, as an absolute path
+  std::string replay;  // --replay FILE
+  std::string verify;  // --verify FILE
+};
+
+// The command line's replay files, named from where the program started.
+ReplayOptions ReplayOptionsOf(const Options& options);
+
+// --verify FILE: plays the replay headless as fast as it goes and compares
+// it with the recording. Returns the exit status: 0 verified, 1 it went
+// another way, 2 refused (not a replay, damaged, another program version).
+int VerifyReplay(const std::string& path, int (*runGame)());
+
+// Around a run on the backend already chosen: BeginReplay starts recording
+// (--record; in the window also the last replay) or sets up the playback
+// (--replay, window only), and returns 0, or the exit status to end with at
+// once. EndReplay finishes it after the run ended with `status` and returns
+// the program's exit status.
+int BeginReplay(const ReplayOptions& options, bool window);
+int EndReplay(int status);
