@@ -241,6 +241,8 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # The window as the measurement sets it, not as the user's settings file
 # remembers it.
 export XDG_CONFIG_HOME="$work/config"
+# Every run in the window keeps its last replay in the data directory.
+export XDG_DATA_HOME="$work/xdg"
 # The bottom run of the frame, where only the marker moves early in a level.
 export SPY_WATCH="16 324 624 336"
 

@@ -229,6 +229,9 @@ struct Recording {
   bool active = false;
   ReplayEncoder encoder;
   std::vector<std::unique_ptr<ReplayFile>> files;
+  // The last replay is made at the first keystroke, so a run that never
+  // got one (no display, say) leaves the previous last replay alone.
+  std::string lastPath, header;
   TableFound table;
   uint64_t lastCheck = 0;
 
@@ -239,6 +242,13 @@ struct Recording {
 Recording rec;
 
 void OnRecordedKey(uint64_t at, PcKeystroke key) {
+  if (!rec.lastPath.empty()) {
+    auto file = std::make_unique<ReplayFile>();
+    std::string ignored;  // quietly without a last replay when it fails
+    if (file->Create(rec.lastPath, rec.header, &ignored))
+      rec.files.push_back(std::move(file));
+    rec.lastPath.clear();
+  }
   rec.Append(rec.encoder.Key(at, key));
   if (at - rec.lastCheck >= kCheckEvery) {
     rec.lastCheck = at;
@@ -269,13 +279,10 @@ bool StartRecording(const std::string& path, bool window, std::string* why) {
   if (window) {
     // Quietly without a last replay when the data directory cannot be had.
     std::string dir = PortDataDirectory();
-    auto file = std::make_unique<ReplayFile>();
-    std::string ignored;
-    if (!dir.empty() &&
-        file->Create(dir + "/" + kLastReplayName, first, &ignored))
-      rec.files.push_back(std::move(file));
+    if (!dir.empty()) rec.lastPath = dir + "/" + kLastReplayName;
+    rec.header = first;
   }
-  rec.active = !rec.files.empty();
+  rec.active = !rec.files.empty() || !rec.lastPath.empty();
   if (rec.active) PcSetKeyObserver(OnRecordedKey);
   return true;
 }

@@ -196,6 +196,8 @@ else
   export SDL_AUDIODRIVER=dummy
   # A settings file of the test's own, not the user's.
   export XDG_CONFIG_HOME="$work/config"
+  # Every run in the window keeps its last replay in the data directory.
+  export XDG_DATA_HOME="$work/xdg"
 
   window_of() {  # pid -> the game's window id, once it is mapped
     local id

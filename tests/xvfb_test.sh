@@ -44,6 +44,8 @@ export DISPLAY=":$n" SDL_AUDIODRIVER=dummy
 # The window's settings file of the test's own, neither read from nor
 # written to the user's.
 export XDG_CONFIG_HOME="$work/config"
+# Every run in the window keeps its last replay in the data directory.
+export XDG_DATA_HOME="$work/xdg"
 
 # Waits up to $2 tenths of a second for process $1 to end; sets $status.
 wait_end() {

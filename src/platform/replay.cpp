@@ -269,7 +269,7 @@ bool ReadHeader(Cursor* c, ReplayHeader* h, std::string* error) {
     return false;
   }
   h->programVersion.assign(version);
-  if (!c->Varint(86'400'000'000ull - 1, &h->clockStart)) {
+  if (!c->Varint(kMicrosPerDay - 1, &h->clockStart)) {
     if (!c->eof) *error = "damaged: the start time is not a time of day";
     return false;
   }
