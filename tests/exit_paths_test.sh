@@ -186,29 +186,13 @@ fi
 if ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null; then
   echo "skip the window paths: Xvfb or xdotool missing"
 else
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-    > "$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$work/display")
+  . "$(dirname "$0")/window_lib.sh"
+  start_display "$work"
   export SDL_AUDIODRIVER=dummy
   # A settings file of the test's own, not the user's.
   export XDG_CONFIG_HOME="$work/config"
   # Every run in the window keeps its last replay in the data directory.
   export XDG_DATA_HOME="$work/xdg"
-
-  window_of() {  # pid -> the game's window id, once it is mapped
-    local id
-    for _ in $(seq 100); do
-      id=$(xdotool search --onlyvisible --pid "$1" --name '^TRAXEL$' \
-           2> /dev/null | head -1)
-      [ -n "$id" ] && { echo "$id"; return 0; }
-      sleep 0.1
-    done
-    return 1
-  }
 
   for sig in TERM INT; do
     dir=$work/sdl-$sig
@@ -248,31 +232,7 @@ else
     pid=$!
     if win=$(window_of "$pid"); then
       sleep 2
-      python3 - "$win" <<'EOF'
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                         ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                ("pad", ctypes.c_char * 96)]
-d = x.XOpenDisplay(None)
-ev = ClientMessage()
-ev.type = 33  # ClientMessage
-ev.window = int(sys.argv[1])
-ev.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-ev.format = 32
-ev.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev))
-x.XFlush(d)
-EOF
+      close_window "$win"
       t0=$(now_ms)
       for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
       if kill -0 "$pid" 2>/dev/null; then

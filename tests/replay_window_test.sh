@@ -31,65 +31,12 @@ fail() {
   exit 1
 }
 
-# A display of our own; Xvfb picks a free number, so tests may run side by side.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-i=0
-until [ -s "$work/display" ]; do
-  i=$((i + 1))
-  [ $i -gt 50 ] && fail "Xvfb did not start"
-  sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")" SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/xdg"
+. "$(dirname "$0")/window_lib.sh"
+start_display "$work" || fail "Xvfb did not start"
+export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/xdg"
 export TMPDIR="$work/tmp"
 mkdir "$TMPDIR" "$work/run" "$work/watch" "$work/check"
 
-# Waits up to $2 tenths of a second for process $1 to end; sets $status.
-wait_end() {
-  i=0
-  while kill -0 "$1" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt "$2" ] && return 1
-    sleep 0.1
-  done
-  wait "$1"
-  status=$?
-  return 0
-}
-window_of() {
-  timeout 10 xdotool search --sync --onlyvisible --pid "$1" --name '^TRAXEL$' \
-    2>/dev/null | head -n 1
-}
-# Closes window $1 as a window manager does: WM_DELETE_WINDOW.
-close_window() {
-  python3 - "$1" <<'EOF'
-import ctypes, sys
-x = ctypes.CDLL("libX11.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XInternAtom.restype = ctypes.c_ulong
-x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                         ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                ("pad", ctypes.c_char * 96)]
-d = x.XOpenDisplay(None)
-ev = ClientMessage()
-ev.type = 33  # ClientMessage
-ev.window = int(sys.argv[1])
-ev.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-ev.format = 32
-ev.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev))
-x.XFlush(d)
-EOF
-}
 key() { xdotool key --delay 60 "$@"; }
 
 # ---- Played and recorded ----
@@ -98,13 +45,19 @@ key() { xdotool key --delay 60 "$@"; }
 for k in 1 2 3 4 5 6 7; do
   printf 'Old%s\r\n-1.0000000000E+00\r\n1\r\n' "$k"
 done >"$work/run/traxel.scr"
-(cd "$work/run" && TRAXEL_FINAL_SCREEN="$work/live.png" \
-  exec "$traxel" --scale 1 --mute --record "$work/live.trx") \
-  >"$work/live.out" 2>"$work/live.err" &
-game_pid=$!
-win=$(window_of "$game_pid")
-[ -n "$win" ] || fail "no window titled TRAXEL"
-xdotool windowfocus --sync "$win" 2>/dev/null
+# start NAME DIR ARGS...: runs the game in DIR, its output in NAME.out and
+# NAME.err, and focuses its window ($win).
+start() {
+  name=$1 dir=$2
+  shift 2
+  (cd "$dir" && exec "$traxel" --scale 1 --mute "$@") \
+    >"$work/$name.out" 2>"$work/$name.err" &
+  game_pid=$!
+  win=$(window_of "$game_pid") || fail "no window for the $name run"
+  xdotool windowfocus --sync "$win" 2>/dev/null
+}
+TRAXEL_FINAL_SCREEN="$work/live.png" start live "$work/run" \
+  --record "$work/live.trx"
 sleep 3                               # the title fades in
 key Return; sleep 1                   # "Start": the sign-in
 xdotool type --delay 60 qv; key Return
@@ -139,13 +92,8 @@ cmp -s "$work/live.png" "$work/verified.png" ||
   fail "the verified run ends on another picture"
 
 # ---- Played back in the window ----
-(cd "$work/watch" && TRAXEL_FINAL_SCREEN="$work/watched.png" \
-  exec "$traxel" --scale 1 --mute --replay "$work/live.trx") \
-  >"$work/watch.out" 2>"$work/watch.err" &
-game_pid=$!
-win=$(window_of "$game_pid")
-[ -n "$win" ] || fail "no window for the playback"
-xdotool windowfocus --sync "$win" 2>/dev/null
+TRAXEL_FINAL_SCREEN="$work/watched.png" start watch "$work/watch" \
+  --replay "$work/live.trx"
 sleep 6
 key Up Up Return                      # the player's keys do not reach it
 wait_end "$game_pid" 900 || fail "the playback did not end"
@@ -159,12 +107,7 @@ cmp -s "$work/live.png" "$work/watched.png" ||
 [ -z "$(ls -A "$work/watch")" ] || fail "the playback wrote $(ls -A "$work/watch")"
 
 # ---- Esc stops a playback ----
-(cd "$work/watch" && exec "$traxel" --scale 1 --mute --replay "$work/live.trx") \
-  >"$work/stop.out" 2>"$work/stop.err" &
-game_pid=$!
-win=$(window_of "$game_pid")
-[ -n "$win" ] || fail "no window for the second playback"
-xdotool windowfocus --sync "$win" 2>/dev/null
+start stop "$work/watch" --replay "$work/live.trx"
 sleep 2
 key Escape
 wait_end "$game_pid" 50 || fail "Esc did not stop the playback"

@@ -47,18 +47,7 @@ export XDG_CONFIG_HOME="$work/config"
 # Every run in the window keeps its last replay in the data directory.
 export XDG_DATA_HOME="$work/xdg"
 
-# Waits up to $2 tenths of a second for process $1 to end; sets $status.
-wait_end() {
-  i=0
-  while kill -0 "$1" 2>/dev/null; do
-    i=$((i + 1))
-    [ $i -gt "$2" ] && return 1
-    sleep 0.1
-  done
-  wait "$1"
-  status=$?
-  return 0
-}
+. "$(dirname "$0")/window_lib.sh"  # wait_end
 
 mkdir "$work/run" && cd "$work/run" || exit 1
 
