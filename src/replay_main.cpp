@@ -469,6 +469,8 @@ int VerifyReplay(const std::string& path, int (*runGame)()) {
   std::printf("replay verified: score %s, level %s\n", res.score.c_str(),
               res.level.c_str());
   if (!entry.empty()) std::printf("table entry: %s\n", entry.c_str());
+  std::printf("played: %s, %zu keystrokes\n", Seconds(r.end.at).c_str(),
+              r.keys.size());
   return 0;
 }
 
