@@ -106,9 +106,10 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
         return reply;
     }
     // The event's time is on the page's clock (performance.now, ms), as
-    // RealNow is.
-    arrived_.push_back(
-        {static_cast<uint64_t>(std::max(0.0, stamp) * 1000.0), stroke});
+    // RealNow is; a browser that stamps events otherwise (on the epoch,
+    // say) has its keys taken as arriving now, never in the future.
+    uint64_t at = static_cast<uint64_t>(std::max(0.0, stamp) * 1000.0);
+    arrived_.push_back({std::min(at, RealNow()), stroke});
     return reply | 8;  // wake the game
   }
 
