@@ -1,37 +1,99 @@
 #!/usr/bin/env bash
-# Release figures for the real program under Xvfb, in one run: CPU at the
-# title, in the demo, in play resting and running; presents per second while
-# the picture changes and while it does not; input latency; start-up time;
-# peak memory over a game; wait lateness; headless speed. Prints a table.
+# Release figures for the real program under Xvfb (a 1920 x 1080 screen), in
+# one run: CPU at the title and in play, resting and running, at the default
+# window size, at full screen and at 640 x 480, on an idle machine and with
+# busy processes loading it; wake-ups a second (system calls that sleep,
+# counted with strace); start-up to the first frame; peak memory; presents a
+# second while the picture changes and while it does not; input latency;
+# wait lateness; headless speed. Prints a Markdown table.
 #
-#   bench/measure.sh [BUILD_DIR]       (default: build-release)
+#   bench/measure.sh [BUILD_DIR]             (default: build-release)
+#   bench/measure.sh --compare A.json B.json [LABEL_A LABEL_B]
 #
-# Needs Xvfb, xdotool, python3 and a C++ compiler with the SDL2 headers.
-# The program is measured unmodified: a small preloaded library (compiled
-# here from the source below) notes every texture upload, present (by a
-# renderer or into the window surface) and key event as SDL sees them. SECONDS_PER_STATE (default 20) sets the CPU windows.
+# The second form puts the figures of two runs side by side (see
+# MEASURE_JSON). Settings, from the environment:
+#   SECONDS_PER_STATE  CPU window per state, seconds (default 20)
+#   WAKE_SECONDS       strace window per state, seconds (default 5)
+#   LATENCY_KEYS       key presses timed for the latency (default 50)
+#   MEASURE_LOAD       busy processes for the loaded runs (default 12; 0
+#                      leaves the loaded runs out)
+#   MEASURE_SIZES      which windows (default "default fullscreen 640x480")
+#   MEASURE_JSON=FILE  also writes the figures there, for --compare
+#   MEASURE_KEEP=DIR   keeps the logs (spy.log, strace counts per run)
+#   MEASURE_TIMEOUT    gives up after this many seconds (default 2400)
+#   MEASURE_NOTE       a note for the line on the conditions of the run
+#
+# Needs Xvfb, xdotool, strace, python3 and a C++ compiler with the SDL2
+# headers. The program is measured unmodified: a small preloaded library
+# (compiled here from the source below) notes every texture upload, present
+# (by a renderer or into the window surface) and key event as SDL sees them,
+# and the peak resident memory at exit. Keys are typed with xdotool; the
+# keys timed for the latency are sent through XTEST by a small Python
+# helper that notes when the server has them.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+if [ "${1:-}" = "--compare" ]; then
+  [ $# -ge 3 ] || { echo "usage: measure.sh --compare A.json B.json [LABEL_A LABEL_B]" >&2; exit 2; }
+  exec python3 - "$2" "$3" "${4:-before}" "${5:-after}" <<'EOF'
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:3])
+la, lb = sys.argv[3:5]
+print(f"| figure | {la} | {lb} | goal |")
+print("|---|---|---|---|")
+names = [r["figure"] for r in a["rows"]]
+names += [r["figure"] for r in b["rows"] if r["figure"] not in names]
+def find(run, name):
+    return next((r for r in run["rows"] if r["figure"] == name), None)
+for n in names:
+    ra, rb = find(a, n), find(b, n)
+    goal = (rb or ra)["goal"]
+    cell = lambda r: "-" if r is None else r["measured"] + ("" if r["met"] in ("", "yes") else " ✗")
+    print(f"| {n} | {cell(ra)} | {cell(rb)} | {goal} |")
+for run, label in ((a, la), (b, lb)):
+    print(f"\n{label}: {run['conditions']}")
+EOF
+fi
+
 build=$(realpath "${1:-$here/build-release}")
 traxel=$build/traxel
 window_secs=${SECONDS_PER_STATE:-20}
-for tool in Xvfb xdotool python3 c++; do
+wake_secs=${WAKE_SECONDS:-5}
+latency_keys=${LATENCY_KEYS:-50}
+load_procs=${MEASURE_LOAD:-12}
+sizes=${MEASURE_SIZES:-default fullscreen 640x480}
+for tool in Xvfb xdotool strace python3 c++ timeout; do
   command -v "$tool" > /dev/null || { echo "measure: $tool is missing" >&2; exit 2; }
 done
 [ -x "$traxel" ] || { echo "measure: $traxel is not built" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/traxel-measure.XXXXXX")
-xvfb_pid=
-# MEASURE_KEEP=DIR keeps the logs (spy.log per run) there for a closer look.
+xvfb_pid='' pid='' watchdog='' load_pids=()
+stop_load() {
+  local p
+  for p in "${load_pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  for p in "${load_pids[@]}"; do wait "$p" 2> /dev/null || true; done
+  load_pids=()
+}
 cleanup() {
+  set +e
+  stop_load
+  [ -n "$pid" ] && kill -TERM "$pid" 2> /dev/null && sleep 0.5 && kill -KILL "$pid" 2> /dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  [ -n "$watchdog" ] && kill "$watchdog" 2> /dev/null
   if [ -n "${MEASURE_KEEP:-}" ]; then
     mkdir -p "$MEASURE_KEEP" && cp -r "$work/." "$MEASURE_KEEP/"
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "measure: interrupted" >&2; exit 130' INT TERM HUP
+# Gives up after MEASURE_TIMEOUT seconds: the trap above cleans up.
+( trap 'kill "$s" 2> /dev/null; exit 0' TERM
+  sleep "${MEASURE_TIMEOUT:-2400}" & s=$!
+  wait "$s" && echo "measure: timed out" >&2 && kill -TERM $$ ) 2> /dev/null &
+watchdog=$!
 
 # ---- The spy: preloaded, it wraps the SDL calls that upload, present
 # (through a renderer or the window surface) and deliver key events ----
@@ -70,11 +132,12 @@ bool uploaded = false, nonBlack = false;
 uint64_t watchHash = 0;
 int watch[4] = {0, 0, -1, -1};  // x1 y1 x2 y2 of the watched box
 
+int shownW = 0, shownH = 0;  // the size of the window's picture area
 void Note(const char* kind, uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
-  char s[128];
-  std::snprintf(s, sizeof s, "%s %llu %llu %llu %llu", kind,
+  char s[160];
+  std::snprintf(s, sizeof s, "%s %llu %llu %llu %llu %d %d", kind,
                 (unsigned long long)a, (unsigned long long)b,
-                (unsigned long long)c, (unsigned long long)d);
+                (unsigned long long)c, (unsigned long long)d, shownW, shownH);
   lines.emplace_back(s);
 }
 void NoteEvent(const SDL_Event* e) {
@@ -173,6 +236,8 @@ int SDL_UpdateTexture(SDL_Texture* t, const SDL_Rect* r, const void* p,
 void LookAtSurface(SDL_Window* window) {
   SDL_Surface* s = SDL_GetWindowSurface(window);
   if (!s || s->format->BytesPerPixel != 4) return;
+  shownW = s->w;
+  shownH = s->h;
   int bw = s->w < s->h * 4 / 3 ? s->w : s->h * 4 / 3, bh = bw * 3 / 4;
   int bx = (s->w - bw) / 2, by = (s->h - bh) / 2;
   auto at = [&](int x, int y) {
@@ -209,6 +274,7 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* w, const SDL_Rect* r, int n) {
 void SDL_RenderPresent(SDL_Renderer* r) {
   static auto real = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
   real(r);
+  SDL_GetRendererOutputSize(r, &shownW, &shownH);
   Note("P", Mono(), Real(), uploaded ? 1 + nonBlack : 0, watchHash);
   uploaded = false;
 }
@@ -230,12 +296,50 @@ EOF
 c++ -std=c++17 -O2 -shared -fPIC $(sdl2-config --cflags) "$work/spy.cpp" \
   -o "$work/spy.so" -ldl
 
-# ---- A display of our own ----
+# ---- The key sender for the latency: XTEST, synced, so the time noted
+# before a key and the time after it bracket its arrival at the server ----
+cat > "$work/keys.py" <<'EOF'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                   ctypes.c_int, ctypes.c_ulong]
+# keys.py OUT COUNT INTERVAL KEY...: COUNT presses, the KEYs in turn.
+out, count, interval, keys = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4:]
+d = x11.XOpenDisplay(None)
+if not d:
+    sys.exit("keys.py: no display")
+codes = [x11.XKeysymToKeycode(d, x11.XStringToKeysym(k.encode())) for k in keys]
+mono = lambda: time.monotonic_ns() // 1000
+with open(out, "a") as f:
+    for i in range(count):
+        code = codes[i % len(codes)]
+        t0 = mono()
+        xtst.XTestFakeKeyEvent(d, code, 1, 0)
+        x11.XSync(d, 0)
+        t1 = mono()
+        xtst.XTestFakeKeyEvent(d, code, 0, 0)
+        x11.XSync(d, 0)
+        f.write(f"L {t0} {t1} {code} 0\n")
+        f.flush()
+        time.sleep(interval)
+EOF
+
+# ---- A display of our own, the size of a common desktop ----
+screen_w=1920 screen_h=1080
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp > /dev/null 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "measure: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$work/display")
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # The window as the measurement sets it, not as the user's settings file
@@ -248,22 +352,33 @@ export SPY_WATCH="16 324 624 336"
 
 ticks_per_s=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# CPU share of one core over the window: prints a percentage.
+cpu_share() {  # ticks, seconds: a percentage of one core
+  awk -v d="$1" -v s="$2" -v t="$ticks_per_s" \
+    'BEGIN { printf "%.2f", 100 * d / t / s }'
+}
 cpu_window() {  # pid, seconds
   local a b
   a=$(cpu_ticks "$1")
   sleep "$2"
   b=$(cpu_ticks "$1")
-  awk -v d=$((b - a)) -v s="$2" -v t="$ticks_per_s" \
-    'BEGIN { printf "%.2f", 100 * d / t / s }'
+  cpu_share $((b - a)) "$2"
 }
-mono_us() { python3 -c 'import time; print(int(time.monotonic() * 1e6))'; }
+# System calls of every thread over a window, counted by strace: the file
+# holds strace's summary and the window's length.
+wake_window() {  # pid, seconds, file
+  echo "seconds $2" > "$3"
+  timeout -s INT "$2" strace -c -f -p "$1" -o "$3.strace" > /dev/null 2>&1 || true
+  cat "$3.strace" >> "$3" 2> /dev/null || true
+}
+mono_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
 
 # Starts the program; sets $pid and $win.
-start_game() {  # name
-  cd "$work" && mkdir -p "$1" && cd "$1"
+start_game() {  # name, flags...
+  local name=$1
+  shift
+  cd "$work" && mkdir -p "$name" && cd "$name"
   date +%s%N > exec_ns
-  SPY_LOG=$work/$1/spy.log LD_PRELOAD=$work/spy.so "$traxel" \
+  SPY_LOG=$work/$name/spy.log LD_PRELOAD=$work/spy.so "$traxel" "$@" \
     > /dev/null 2> stderr &
   pid=$!
   cd "$work"
@@ -273,75 +388,137 @@ start_game() {  # name
           2> /dev/null | head -1) && [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { echo "measure: no window for $1" >&2; exit 1; }
+  [ -n "$win" ] || { echo "measure: no window for $name" >&2; exit 1; }
   xdotool windowfocus --sync "$win" 2> /dev/null || true
 }
-stop_game() {
-  kill -TERM "$pid"
-  wait "$pid" || echo "measure: $1 ended with status $?" >&2
+# Ends the program the way a player does, or by signal should that fail.
+end_game() {  # name
+  press Escape; sleep 1.5
+  press Up Return; sleep 3
+  press Return  # the farewell
+  for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2> /dev/null; then
+    echo "measure: $1 did not end by the menu; sending TERM" >&2
+    kill -TERM "$pid"
+    for _ in $(seq 50); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2> /dev/null || true
+  fi
+  wait "$pid" 2> /dev/null || true
+  pid=
 }
 press() { xdotool key --delay 0 "$@"; }
 mark() { echo "X $(mono_us) $1 0 0" >> "$work/$2/marks"; }
 
-echo "measuring (about $((window_secs * 4 + 60)) s) ..." >&2
+# One whole session: the title, the sign-in, play resting and running.
+# Writes $work/NAME/figures (key value lines). Level "plain" measures CPU,
+# "wake" the wake-ups too, "full" also the presents while nothing changes
+# and the latency keys.
+session() {  # name, plain|wake|full, flags...
+  local name=$1 level=$2 a b
+  shift 2
+  start_game "$name" "$@"
+  local fig=$work/$name/figures
+  : > "$fig"
+  if [ "${1:-}" = --fullscreen ]; then
+    # Without a window manager nobody makes the window full screen: it is
+    # given the whole screen directly, which is what the program then
+    # draws into, as it would at full screen.
+    sleep 1
+    if ! xdotool getwindowgeometry "$win" | grep -q "Geometry: ${screen_w}x${screen_h}"; then
+      xdotool windowmove --sync "$win" 0 0 windowsize --sync "$win" \
+        "$screen_w" "$screen_h" 2> /dev/null || true
+      echo "sized_by_hand 1" >> "$fig"
+    fi
+  fi
+  sleep 3  # the tune
+  echo "cpu_title $(cpu_window "$pid" "$window_secs")" >> "$fig"
+  [ "$level" != plain ] && wake_window "$pid" "$wake_secs" "$work/$name/wake_title"
+  press Return
+  sleep 2
+  if [ "$level" = full ]; then
+    mark still-begin "$name"
+    sleep 3  # the sign-in form waits for the name: nothing changes
+    mark still-end "$name"
+  fi
+  xdotool type --delay 20 Ann
+  press Return; sleep 0.3
+  press 3 Return; sleep 0.3
+  press 6 Return; sleep 0.3
+  press n Return
+  sleep 10  # the speed calibration and the first screen
+  mark rest-begin "$name"
+  echo "cpu_rest $(cpu_window "$pid" "$window_secs")" >> "$fig"
+  mark rest-end "$name"
+  [ "$level" != plain ] && wake_window "$pid" "$wake_secs" "$work/$name/wake_rest"
+  if [ "$level" = full ]; then
+    # Latency: from the bottom middle the marker runs to a corner and
+    # rests; each press starts a new run from rest.
+    mark latency-begin "$name"
+    timeout $((latency_keys * 3 + 30)) python3 "$work/keys.py" \
+      "$work/$name/marks" "$latency_keys" 1.5 Right Left || true
+    mark latency-end "$name"
+  fi
+  # Running: a turn every half second keeps the marker on the move.
+  mark run-begin "$name"
+  a=$(cpu_ticks "$pid")
+  for _ in $(seq "$window_secs"); do
+    press Right; sleep 0.5
+    press Left; sleep 0.5
+  done
+  b=$(cpu_ticks "$pid")
+  mark run-end "$name"
+  echo "cpu_run $(cpu_share $((b - a)) "$window_secs")" >> "$fig"
+  if [ "$level" != plain ]; then
+    wake_window "$pid" "$wake_secs" "$work/$name/wake_run" &
+    local tracer=$!
+    for _ in $(seq "$wake_secs"); do
+      press Right; sleep 0.5
+      press Left; sleep 0.5
+    done
+    wait "$tracer" || true
+  fi
+  end_game "$name"
+}
 
-# ---- Title menu: start-up, then CPU ----
-start_game title
-sleep 3  # the tune
-cpu_title=$(cpu_window "$pid" "$window_secs")
-stop_game title
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+total=0
+for s in $sizes; do total=$((total + window_secs * 3 + wake_secs * 3 + 30)); done
+[ "$load_procs" -gt 0 ] && total=$((total * 2))
+echo "measuring (about $((total + latency_keys * 3 / 2 + 30)) s) ..." >&2
 
-# ---- Demo ----
-start_game demo
-sleep 3
-press Down Return
-sleep 4  # the calibration the demo starts with
-cpu_demo=$(cpu_window "$pid" "$window_secs")
-stop_game demo
-
-# ---- A game: sign-in, play resting, latency, running, the way out ----
-start_game game
-sleep 3
-press Return
-sleep 2
-mark still-begin game
-sleep 3  # the sign-in form waits for the name: nothing changes
-mark still-end game
-xdotool type --delay 20 Ann
-press Return; sleep 0.3
-press 3 Return; sleep 0.3
-press 6 Return; sleep 0.3
-press n Return
-sleep 10  # the speed calibration and the first screen
-mark rest-begin game
-cpu_rest=$(cpu_window "$pid" "$window_secs")
-mark rest-end game
-# Latency: from the bottom middle the marker runs to a corner and rests;
-# each press starts a new run from rest.
-for i in $(seq 10); do
-  press Right; sleep 1.5
-  press Left; sleep 1.5
+flags_of() {
+  case $1 in
+    default) ;;
+    fullscreen) echo --fullscreen ;;
+    640x480) echo --scale 1 ;;
+    *) echo "measure: unknown size $1" >&2; exit 2 ;;
+  esac
+}
+level=full
+for s in $sizes; do
+  # shellcheck disable=SC2046
+  session "idle-$s" "$level" $(flags_of "$s")
+  level=wake
 done
-# Running: a turn every half second keeps the marker on the move.
-mark run-begin game
-a=$(cpu_ticks "$pid")
-for i in $(seq $((window_secs))); do
-  press Right; sleep 0.5
-  press Left; sleep 0.5
-done
-b=$(cpu_ticks "$pid")
-mark run-end game
-cpu_run=$(awk -v d=$((b - a)) -v s="$window_secs" -v t="$ticks_per_s" \
-  'BEGIN { printf "%.2f", 100 * d / t / s }')
-press Escape; sleep 1.5
-press Up Return; sleep 3
-press Return  # the farewell
-for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2> /dev/null && stop_game game || wait "$pid" || true
+if [ "$load_procs" -gt 0 ]; then
+  for s in $sizes; do
+    for _ in $(seq "$load_procs"); do
+      yes > /dev/null &
+      load_pids+=($!)
+    done
+    # shellcheck disable=SC2046
+    session "load-$s" plain $(flags_of "$s")
+    stop_load
+  done
+fi
 
 # ---- Wait lateness in the real backend ----
-"$build/bench/bench_release" --benchmark_format=json \
-  > "$work/waits.json" 2> /dev/null || echo '{}' > "$work/waits.json"
+if [ -x "$build/bench/bench_release" ]; then
+  timeout 120 "$build/bench/bench_release" --benchmark_format=json \
+    > "$work/waits.json" 2> /dev/null || echo '{}' > "$work/waits.json"
+else
+  echo '{}' > "$work/waits.json"
+fi
 
 # ---- Headless: a whole game, and a long random session ----
 cat "$here/tests/scenarios/flow_lose_every_life.script" > "$work/fullgame.script"
@@ -349,7 +526,7 @@ headless_run() {  # script -> "virtual_ms wall_us"
   local dir=$work/headless.$RANDOM t0 t1
   mkdir "$dir"
   t0=$(date +%s%N)
-  (cd "$dir" && "$traxel" --headless "$1" > /dev/null 2> "$dir/stderr")
+  (cd "$dir" && timeout 300 "$traxel" --headless "$1" > /dev/null 2> "$dir/stderr") || true
   t1=$(date +%s%N)
   local line
   line=$(grep -oE 'before line [0-9]+' "$dir/stderr" | grep -oE '[0-9]+$' || true)
@@ -359,17 +536,21 @@ headless_run() {  # script -> "virtual_ms wall_us"
     END { printf "%d ", v }' "$1"
   echo $(( (t1 - t0) / 1000 ))
 }
-full=$(headless_run "$work/fullgame.script")
-"$build/soak" script 3 60 > "$work/session.script" 2> /dev/null || true
-session=$( [ -s "$work/session.script" ] && headless_run "$work/session.script" || echo "0 1")
-/usr/bin/time -f '%M' -o "$work/headless_rss" "$traxel" --headless \
+headless_full=$(headless_run "$work/fullgame.script")
+timeout 120 "$build/soak" script 3 60 > "$work/session.script" 2> /dev/null || true
+headless_session=$( [ -s "$work/session.script" ] &&
+  headless_run "$work/session.script" || echo "0 1")
+timeout 300 /usr/bin/time -f '%M' -o "$work/headless_rss" "$traxel" --headless \
   "$work/fullgame.script" > /dev/null 2>&1 || true
 
+conditions="$(date -u '+%Y-%m-%d %H:%M UTC'), $traxel ($("$traxel" --version 2> /dev/null | head -1)), ${MEASURE_NOTE:+$MEASURE_NOTE, }Xvfb 1920x1080, $(nproc) cores, load average $load_before at the start and $(cut -d' ' -f1-3 /proc/loadavg) at the end, loaded runs: $load_procs busy processes (yes), CPU windows ${window_secs} s, strace windows ${wake_secs} s, SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
+
 # ---- Figures ----
-python3 - "$work" "$cpu_title" "$cpu_demo" "$cpu_rest" "$cpu_run" \
-  "$full" "$session" "$(cat "$work/headless_rss" 2> /dev/null)" <<'EOF'
-import json, sys
-work, cpu_title, cpu_demo, cpu_rest, cpu_run, full, session, hrss = sys.argv[1:9]
+python3 - "$work" "$sizes" "$load_procs" "$headless_full" "$headless_session" \
+  "$(cat "$work/headless_rss" 2> /dev/null)" "$conditions" "${MEASURE_JSON:-}" <<'EOF'
+import json, os, re, sys
+work, sizes, load, full, session, hrss, conditions, json_out = sys.argv[1:9]
+sizes, load = sizes.split(), int(load)
 
 def log(name):
     rows = []
@@ -382,76 +563,188 @@ def log(name):
             pass
     return rows
 
+def figures(name):
+    f = {}
+    try:
+        for l in open(f"{work}/{name}/figures"):
+            k, *v = l.split()
+            f[k] = v[0] if v else ""
+    except FileNotFoundError:
+        pass
+    # The size of what the program drew into, as of its last present.
+    sizes_seen = [(v[4], v[5]) for k, v in log(name) if k == "P" and len(v) >= 6]
+    if sizes_seen and sizes_seen[-1][0]:
+        f["geometry"] = f"{sizes_seen[-1][0]}x{sizes_seen[-1][1]}"
+        if f.get("sized_by_hand"):
+            f["geometry"] += ", sized by xdotool"
+    return f
+
+# Calls that sleep until something happens or a time comes: each one that
+# returns is a wake-up of a thread (futex counts both sides of a hand-over,
+# an upper bound). Reads that find nothing are counted among all calls.
+SLEEPING = {"poll", "ppoll", "select", "pselect6", "epoll_wait", "epoll_pwait",
+            "epoll_pwait2", "clock_nanosleep", "nanosleep", "futex",
+            "rt_sigtimedwait", "io_getevents", "wait4"}
+def wakes(name, state):
+    path = f"{work}/{name}/wake_{state}"
+    try:
+        text = open(path).read().splitlines()
+    except FileNotFoundError:
+        return None
+    secs = float(text[0].split()[1])
+    calls = {}
+    for l in text[1:]:
+        t = l.split()
+        if len(t) < 5 or not t[0][0].isdigit() or t[-1] == "total":
+            continue
+        try:
+            calls[t[-1]] = int(t[3])
+        except ValueError:
+            pass
+    if not calls:
+        return None
+    total = sum(calls.values())
+    sleeping = sum(v for k, v in calls.items() if k in SLEEPING)
+    top = [kv for kv in sorted(calls.items(), key=lambda kv: -kv[1])[:5]
+           if kv[1] / secs >= 0.5]
+    return (sleeping / secs, total / secs,
+            ", ".join(f"{k} {v / secs:.0f}" for k, v in top))
+
 def pct(xs, p):
     xs = sorted(xs)
     return xs[min(len(xs) - 1, int(p / 100 * len(xs)))] if xs else float('nan')
 
+# Rows are named by the window asked for, so that two runs compare; the
+# sizes drawn into come in a row of their own.
+def label(size, geometry=None):
+    return {"default": "default window", "fullscreen": "full screen",
+            "640x480": "640 × 480 window"}[size]
+def drawn(geometry):
+    return re.sub(r"(\d)x(\d)", r"\1 × \2", geometry) if geometry else "?"
+
 out = []
-def row(what, figure, goal, ok):
-    out.append((what, figure, goal, "yes" if ok else "NO"))
+def row(what, figure, goal="", ok=None):
+    out.append({"figure": what, "measured": figure, "goal": goal,
+                "met": "" if ok is None else ("yes" if ok else "NO")})
 
-for name, cpu in (("title menu", cpu_title), ("demo", cpu_demo),
-                  ("play, marker resting", cpu_rest),
-                  ("play, marker running", cpu_run)):
-    row(f"CPU, {name}", f"{float(cpu):.1f} % of a core", "< 5 %", float(cpu) < 5)
+row("picture area drawn into, per window",
+    "; ".join(f"{label(z)}: {drawn(figures(f'idle-{z}').get('geometry'))}"
+              for z in sizes))
+STATES = (("title", "title menu", 1.0), ("rest", "play, resting", 1.5),
+          ("run", "play, running", 1.5))
+for prefix, loaded in (("idle", False), ("load", True)):
+    if loaded and load == 0:
+        continue
+    for size in sizes:
+        f = figures(f"{prefix}-{size}")
+        where = label(size, f.get("geometry", ""))
+        for key, what, goal in STATES:
+            v = f.get(f"cpu_{key}")
+            name = f"CPU % of a core, {what}, {where}"
+            if loaded:
+                name += f", {load} busy processes"
+                goal = 2.0
+            if v is None:
+                row(name, "not measured", f"< {goal:g} %", False)
+            else:
+                row(name, f"{float(v):.2f}", f"< {goal:g} %", float(v) < goal)
 
-# Start-up: exec to the first present that shows the title (not all black).
-title = log("title")
-exec_us = int(open(f"{work}/title/exec_ns").read()) // 1000
-first = next((v[1] for k, v in title if k == "P" and v[2] == 2), None)
-if first:
-    row("start-up, exec to the title's first frame",
-        f"{(first - exec_us) / 1000:.0f} ms", "-", True)
+for size in sizes:
+    f = figures(f"idle-{size}")
+    where = label(size, f.get("geometry", ""))
+    for key, what, _ in STATES:
+        w = wakes(f"idle-{size}", key)
+        if w:
+            row(f"wake-ups/s (sleeping calls), {what}, {where}",
+                f"{w[0]:.0f} ({w[1]:.0f} calls/s: {w[2]})",
+                "~70 + 1 per input event", w[0] <= 75 + (4 if key == "run" else 0))
 
-game = log("game")
+# Start-up: exec to the first present that shows something (not all black).
+for prefix in ("idle",) + (("load",) if load else ()):
+    for size in sizes:
+        name = f"{prefix}-{size}"
+        try:
+            exec_us = int(open(f"{work}/{name}/exec_ns").read()) // 1000
+        except FileNotFoundError:
+            continue
+        first = next((v[1] for k, v in log(name) if k == "P" and v[2] == 2), None)
+        if first and prefix == "idle":
+            ms = (first - exec_us) / 1000
+            row(f"start-up, exec to the first frame, {label(size)}",
+                f"{ms:.0f} ms", "< 120 ms", ms < 120)
+
+for size in sizes:
+    hwm = [v[1] for k, v in log(f"idle-{size}") if k == "M"]
+    if hwm:
+        mib = hwm[0] / 1024
+        row(f"peak resident memory, a session, {label(size)}",
+            f"{mib:.1f} MiB", "< 32 MiB", mib < 32)
+if hrss:
+    row("peak resident memory, a whole game (headless)",
+        f"{int(hrss) / 1024:.1f} MiB")
+
+name = f"idle-{sizes[0]}"
+game = log(name)
 marks = {v[1]: v[0] for k, v in game if k == "X"}
 presents = [v for k, v in game if k == "P"]
 def presents_between(a, b):
     return [p for p in presents if marks[a] <= p[0] < marks[b]]
-rest = presents_between("rest-begin", "rest-end")
-secs = (marks["rest-end"] - marks["rest-begin"]) / 1e6
-rate = len(rest) / secs
-row("presents/s, play (picture changing)", f"{rate:.2f}", "70 +- 1",
-    abs(rate - 70) <= 1)
-still = presents_between("still-begin", "still-end")
-row("presents, sign-in form for 3 s (no change)", f"{len(still)}", "0",
-    len(still) == 0)
-gaps = [b[0] - a[0] for a, b in zip(rest, rest[1:])]
-if gaps:
-    row("frame interval in play: median / p99 / worst",
-        f"{pct(gaps, 50) / 1000:.1f} / {pct(gaps, 99) / 1000:.1f} / "
-        f"{max(gaps) / 1000:.1f} ms", "-", True)
+if "rest-begin" in marks:
+    rest = presents_between("rest-begin", "rest-end")
+    secs = (marks["rest-end"] - marks["rest-begin"]) / 1e6
+    rate = len(rest) / secs
+    row("presents/s, play resting (picture changing)", f"{rate:.2f}",
+        "70 ± 1", abs(rate - 70) <= 1)
+    gaps = [b[0] - a[0] for a, b in zip(rest, rest[1:])]
+    if gaps:
+        row("frame interval in play: median / p99 / worst",
+            f"{pct(gaps, 50) / 1000:.1f} / {pct(gaps, 99) / 1000:.1f} / "
+            f"{max(gaps) / 1000:.1f} ms")
+if "still-begin" in marks:
+    still = presents_between("still-begin", "still-end")
+    secs = (marks["still-end"] - marks["still-begin"]) / 1e6
+    row(f"presents/s, sign-in form (no change, {secs:.0f} s)",
+        f"{len(still) / secs:.2f}", "0", len(still) == 0)
 
-# Latency: each key of the rest-and-run phase to the first present after it
-# whose watched strip differs from the present before the key.
-keys = [v for k, v in game if k == "K" and v[3] == 0
-        and marks["rest-end"] <= v[0] < marks["run-begin"]]
-lat = []
-for k in keys:
-    at = k[0] - k[1] * 1000  # when SDL queued it
-    before = [p for p in presents if p[0] <= k[0]]
-    after = [p for p in presents if p[0] > k[0]]
+# Latency: each timed key to the first present after it whose watched strip
+# differs from the present before the key. Two clocks for the key: when
+# the X server had it (the XTEST sender's time before the key: an upper
+# bound on the latency; the synced reply brackets it) and when SDL queued
+# it (its event time stamp, in whole milliseconds).
+def first_move(at):
+    before = [p for p in presents if p[0] <= at]
     if not before:
-        continue
+        return None
     ref = before[-1][3]
-    moved = next((p for p in after if p[3] != ref), None)
-    if moved:
-        lat.append(moved[0] - at)
-if lat:
-    worst = max(lat)
-    row(f"input latency, key to marker shown ({len(lat)} keys): "
-        "median / p90 / worst",
-        f"{pct(lat, 50) / 1000:.1f} / {pct(lat, 90) / 1000:.1f} / "
-        f"{worst / 1000:.1f} ms",
-        "<= step wait + 14.3 ms", worst <= 2000 + 14300)
-
-hwm = [v[1] for k, v in game if k == "M"]
-if hwm:
-    row("peak resident memory, a whole game (SDL)", f"{hwm[0] / 1024:.1f} MiB",
-        "-", True)
-if hrss:
-    row("peak resident memory, a whole game (headless)",
-        f"{int(hrss) / 1024:.1f} MiB", "-", True)
+    return next((p for p in presents if p[0] > at and p[3] != ref), None)
+if "latency-begin" in marks:
+    sent = [v for k, v in game if k == "L"]
+    lat, bracket = [], []
+    for t0, t1, *_ in sent:
+        moved = first_move(t1)
+        if moved:
+            lat.append(moved[0] - t0)
+            bracket.append(t1 - t0)
+    goal_us = 1e6 / 70 + 2000
+    if lat:
+        row(f"input latency, key at the X server to the marker shown "
+            f"({len(lat)} of {len(sent)} keys): median / p90 / worst",
+            f"{pct(lat, 50) / 1000:.1f} / {pct(lat, 90) / 1000:.1f} / "
+            f"{max(lat) / 1000:.1f} ms (sending took ≤ {max(bracket) / 1000:.2f} ms)",
+            "worst ≤ 16.3 ms (a frame + 2 ms)", max(lat) <= goal_us)
+    keys = [v for k, v in game if k == "K" and v[3] == 0
+            and marks["latency-begin"] <= v[0] < marks["latency-end"]]
+    lat = []
+    for k in keys:
+        at = k[0] - k[1] * 1000  # when SDL queued it
+        moved = first_move(k[0])
+        if moved:
+            lat.append(moved[0] - at)
+    if lat:
+        row(f"input latency, key queued by SDL to the marker shown "
+            f"({len(lat)} keys): median / p90 / worst",
+            f"{pct(lat, 50) / 1000:.1f} / {pct(lat, 90) / 1000:.1f} / "
+            f"{max(lat) / 1000:.1f} ms", "worst ≤ 16.3 ms", max(lat) <= goal_us)
 
 try:
     b = json.load(open(f"{work}/waits.json"))["benchmarks"]
@@ -462,7 +755,7 @@ try:
         "none early, p99 < 500 us",
         w["early_waits"] == 0 and w["p99_late_us"] < 500)
 except Exception as e:
-    row("wait lateness", f"not measured ({e})", "", False)
+    row("wait lateness", f"not measured ({type(e).__name__})")
 
 for name, fig in (("a whole game (all lives lost)", full),
                   ("a random session of up to 60 min", session)):
@@ -470,12 +763,14 @@ for name, fig in (("a whole game (all lives lost)", full),
     speed = (v / 1000) / (wall / 1e6)
     row(f"headless speed, {name}",
         f"{speed:.0f}x ({v / 1000:.0f} s virtual in {wall / 1000:.0f} ms)",
-        ">= 500x", speed >= 500)
+        "≥ 500x", speed >= 500)
 
-w1 = max(len(r[0]) for r in out)
-w2 = max(len(r[1]) for r in out)
-w3 = max(len(r[2]) for r in out)
-print(f"{'figure':<{w1}}  {'measured':<{w2}}  {'goal':<{w3}}  met")
+cell = lambda s: s.replace("|", "\\|")
+print("| figure | measured | goal | met |")
+print("|---|---|---|---|")
 for r in out:
-    print(f"{r[0]:<{w1}}  {r[1]:<{w2}}  {r[2]:<{w3}}  {r[3]}")
+    print(f"| {cell(r['figure'])} | {cell(r['measured'])} | {cell(r['goal'])} | {r['met']} |")
+print(f"\nMeasured {conditions}.")
+if json_out:
+    json.dump({"conditions": conditions, "rows": out}, open(json_out, "w"), indent=1)
 EOF

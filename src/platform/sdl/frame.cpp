@@ -179,9 +179,8 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
     if (!recolour && std::memcmp(src, seen, kW) == 0) continue;
     uint32_t* shown = &rgb_[y * kW];
     SpanBuilder spans(spans_.data());
-    // The row is converted 8 pixels at a time, each stored whether or not
-    // it changed; a pixel whose colour number and colour value both stayed
-    // is stored as it was.
+    // The row is converted 8 pixels at a time, and 8 are written back when
+    // any of them shows a new colour.
     auto convert = [&](int x, unsigned* colours) {
       uint32_t c[8];
       for (int k = 0; k < 8; ++k) {
