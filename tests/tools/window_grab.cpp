@@ -2,7 +2,7 @@
 // picture lies in it: "WIDTH HEIGHT X Y W H" (the window's size, then the
 // box of its pixels that are not black), and optionally the mean brightness
 // of that box (for a dimmed picture).
-//   window_grab WINDOW_ID
+//   window_grab WINDOW_ID [OUT.png]   (OUT.png: the window's picture too)
 //   window_grab --unfocus     (takes the keyboard focus away from every window)
 //   window_grab --destroy WINDOW_ID   (destroys another client's window)
 #include <X11/Xlib.h>
@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -57,6 +61,18 @@ int main(int argc, char** argv) {
       sum += r + g + b;
       ++n;
     }
+  if (argc == 3) {
+    std::vector<unsigned char> rgb(static_cast<size_t>(a.width) * a.height * 3);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        unsigned long p = XGetPixel(img, x, y);
+        unsigned char* o = &rgb[(static_cast<size_t>(y) * a.width + x) * 3];
+        o[0] = static_cast<unsigned char>(p >> 16);
+        o[1] = static_cast<unsigned char>(p >> 8);
+        o[2] = static_cast<unsigned char>(p);
+      }
+    stbi_write_png(argv[2], a.width, a.height, 3, rgb.data(), a.width * 3);
+  }
   std::printf("%d %d %d %d %d %d %.0f\n", a.width, a.height, x0, y0,
               x1 - x0 + 1, y1 - y0 + 1, n ? sum / n : 0.0);
   XDestroyImage(img);
