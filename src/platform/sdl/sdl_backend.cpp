@@ -438,8 +438,6 @@ bool SdlBackend::OpenDisplay() {
   }
   SDL_ShowWindow(window_);
   NoteWindowed();
-  // Controllers, hot-plugging included; none to be had means none.
-  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   SDL_StartTextInput();
   if (noSound_) {
     // One line, and only in a game that really started: without a display
@@ -450,6 +448,10 @@ bool SdlBackend::OpenDisplay() {
   pacer_.Resync(PcNow());
   dirty_ = true;
   Present();
+  // Controllers, hot-plugging included (after the first frame is up: it
+  // takes a look at every input device); none to be had means none.
+  padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  pacer_.Resync(PcNow());
   return true;
 }
 
