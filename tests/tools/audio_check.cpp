@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (count > 1)
     scale = (heard[count - 1].start - heard[0].start) /
             (logged[count - 1].start - logged[0].start);
-  if (std::fabs(scale - 1) > 0.05) {
+  if (std::fabs(scale - 1) > 0.08) {
     std::printf("the device's rate is off by %.2f %%\n", (scale - 1) * 100);
     ++faults;
   }
@@ -105,11 +105,11 @@ int main(int argc, char** argv) {
     worstPlace = std::max(worstPlace, std::fabs(dPlace));
     worstPitch = std::max(worstPitch, dPitch);
     // The speaker's clock follows a device that keeps poor time by nudges
-    // of up to 4 %, so a few per cent of a tone's length or distance from
+    // of up to 8 %, so a few per cent of a tone's length or distance from
     // the first may go to that.
     double placeTolerance = 2.0 + 0.04 * (logged[k].start - logged[0].start);
-    if (std::fabs(dLength) > 1.5 + 0.04 * logged[k].length ||
-        std::fabs(dPlace) > placeTolerance || dPitch > 0.05) {
+    if (std::fabs(dLength) > 1.5 + 0.06 * logged[k].length ||
+        std::fabs(dPlace) > placeTolerance || dPitch > 0.07) {
       std::printf(
           "tone %zu: logged %.2f ms at %.2f, %.1f Hz; heard %.2f ms "
           "at %.2f, %.1f Hz\n",

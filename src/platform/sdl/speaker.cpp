@@ -93,7 +93,7 @@ void SpeakerSynth::Render(float* out, int n, uint64_t nowMicros) {
   // samples: a callback that comes a little early or late (they do) shifts
   // no tone, so every tone keeps its length to the sample. That clock is
   // set from the program's when it starts and follows it: a device whose
-  // rate is a little off is followed by nudging the clock at most 4 % of a
+  // rate is a little off is followed by nudging the clock at most 8 % of a
   // buffer at a time, and one that stalled or was reopened (more than
   // kResyncMicros apart) by setting it afresh.
   const uint64_t span = static_cast<uint64_t>(n) * 1'000'000 / rate_;
@@ -107,7 +107,7 @@ void SpeakerSynth::Render(float* out, int n, uint64_t nowMicros) {
     rendered_ = 0;
     clockSet_ = true;
   } else {
-    const int64_t most = static_cast<int64_t>(span / 25);
+    const int64_t most = static_cast<int64_t>(span / 12);
     base_ = static_cast<uint64_t>(static_cast<int64_t>(base_) +
                                   std::clamp<int64_t>(error / 8, -most, most));
   }
