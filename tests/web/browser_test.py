@@ -9,10 +9,14 @@ message, Esc opens the game-over menu, the way out ends with the page's
 ended view; a reload shows the game's entry in the table; the game's keys
 neither scroll the page nor navigate; Alt-Enter goes full screen and back;
 the screenshot is the canvas at 4:3; the table downloads as it is stored,
-and a table loaded in is the one the game shows. What the page shows is
-checked against the same moments of a headless run of the native program.
+and a table loaded in is the one the game shows; and the title tune sounds
+tone by tone as logged. What the page shows and plays is checked against
+the same moments of a headless run of the native program.
 
-usage: browser_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
+usage: browser_test.py PAGE_DIR TRAXEL [AUDIO_CHECK]      (exit 77: skipped)
+
+With AUDIO_CHECK (tests/tools/audio_check) the title tune the page's speaker
+plays is also compared, tone by tone, with the headless sound log.
 """
 
 import base64
@@ -78,6 +82,31 @@ wait 3000
 key Esc
 wait 2000
 pixels menu.pgm
+"""
+
+TUNE = """wait 4000
+sound log.txt
+"""
+
+# Keeps a copy of every buffer the page's speaker fills, from the start.
+RECORDER = """
+window.traxelRecorded = [];
+window.traxelRate = 0;
+var make = AudioContext.prototype.createScriptProcessor;
+AudioContext.prototype.createScriptProcessor = function() {
+  var node = make.apply(this, arguments), context = this, fill = null;
+  Object.defineProperty(node, 'onaudioprocess', {
+    get: function() { return fill; },
+    set: function(f) {
+      if (!fill) node.addEventListener('audioprocess', function(e) {
+        fill(e);
+        traxelRate = context.sampleRate;
+        traxelRecorded.push(new Float32Array(e.outputBuffer.getChannelData(0)));
+      });
+      fill = f;
+    }});
+  return node;
+};
 """
 
 TABLE = """wait 4000
@@ -158,7 +187,7 @@ def serve(directory):
     return server
 
 
-def start_browser(profile):
+def start_browser(profile, flags=()):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
@@ -167,7 +196,7 @@ def start_browser(profile):
                  '--no-first-run', '--disable-background-networking',
                  '--disable-component-update', '--disable-sync',
                  '--user-data-dir=' + profile, '--window-size=1000,800',
-                 '--force-device-scale-factor=1']:
+                 '--force-device-scale-factor=1', *flags]:
         options.add_argument(flag)
     # Chromium's sandbox cannot start as root; as anyone else it stays.
     if os.geteuid() == 0:
@@ -268,11 +297,49 @@ def region_changed(a, b, x0, y0, x1, y1):
                for y in range(y0, y1) for x in range(x0, x1))
 
 
+def check_title_tune(traxel, audio_check, url, work):
+    """The title tune as the page's speaker renders it against the log of
+    the same seconds headless. The browser is told to allow sound without
+    a gesture, so the tune is heard from its first note."""
+    tune = os.path.join(work, 'tune')
+    headless(traxel, TUNE, tune)
+    driver = start_browser(os.path.join(work, 'profile-tune'),
+                           ['--autoplay-policy=no-user-gesture-required'])
+    try:
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                               {'source': RECORDER})
+        driver.get(url)
+        time.sleep(5)
+        rate, data = driver.execute_script("""
+            var n = 0;
+            traxelRecorded.forEach(function(b) { n += b.length; });
+            var all = new Float32Array(n), at = 0;
+            traxelRecorded.forEach(function(b) { all.set(b, at); at += b.length; });
+            var bytes = new Uint8Array(all.buffer), s = '';
+            for (var i = 0; i < bytes.length; i += 0x8000)
+              s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            return [traxelRate, btoa(s)];""")
+    finally:
+        driver.quit()
+    raw = os.path.join(tune, 'speaker.raw')
+    with open(raw, 'wb') as f:
+        f.write(base64.b64decode(data))
+    if not rate:
+        fail('the speaker rendered nothing')
+    run = subprocess.run([audio_check, os.path.join(tune, 'log.txt'), raw,
+                          str(rate)], capture_output=True, text=True)
+    print(run.stdout.strip().splitlines()[-1] if run.stdout else '')
+    if run.returncode != 0:
+        fail('the speaker did not play the title tune as logged:\n' +
+             run.stdout + run.stderr)
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], sys.argv[2]
+    audio_check = sys.argv[3] if len(sys.argv) == 4 else None
     for tool in ('chromium', 'chromedriver'):
         if not shutil.which(tool):
             print('SKIPPED: %s is not installed' % tool)
@@ -317,18 +384,12 @@ def main():
         # The loudest sample the page's speaker sends to the output.
         page.js("""
             window.loudest = 0;
-            var start = TraxelPage.StartAudio;
-            TraxelPage.StartAudio = function() {
-              var fresh = !TraxelPage.audio;
-              start();
-              if (!fresh || !TraxelPage.speaker) return;
-              var fill = TraxelPage.speaker.onaudioprocess;
-              TraxelPage.speaker.onaudioprocess = function(e) {
-                fill(e);
-                var d = e.outputBuffer.getChannelData(0);
-                for (var i = 0; i < d.length; ++i)
-                  loudest = Math.max(loudest, Math.abs(d[i]));
-              };
+            var fill = TraxelPage.speaker.onaudioprocess;
+            TraxelPage.speaker.onaudioprocess = function(e) {
+              fill(e);
+              var d = e.outputBuffer.getChannelData(0);
+              for (var i = 0; i < d.length; ++i)
+                loudest = Math.max(loudest, Math.abs(d[i]));
             };""")
         page.keys(Keys.ENTER)
         time.sleep(1)
@@ -517,6 +578,10 @@ def main():
         page.until_like('the loaded table', loaded, 0, 10,
                         box=(0, 100, W, 330))
         check_no_errors(page, 'at the end')
+
+        if audio_check:
+            step('the title tune, tone by tone')
+            check_title_tune(traxel, audio_check, url, work)
         print('PASSED')
         return 0
     finally:

@@ -1,11 +1,12 @@
 #!/bin/sh
 # Builds the page with Debian's emscripten into its own directory and runs
 # the browser test on it (exit 77: skipped, something is not installed).
-# usage: run.sh SOURCE_DIR PAGE_BUILD_DIR TRAXEL
+# usage: run.sh SOURCE_DIR PAGE_BUILD_DIR TRAXEL [AUDIO_CHECK]
 set -eu
 src=$1
 out=$2
 traxel=$3
+audio_check=${4:-}
 
 # Debian's emscripten finds its JavaScript modules through NODE_PATH when
 # the node on PATH is not Debian's own.
@@ -32,4 +33,5 @@ cmake --build "$out" -j4 >"$out.log" 2>&1 || {
   echo "FAILED: the page did not build"
   exit 1
 }
-exec "$python" "$src/tests/web/browser_test.py" "$out" "$traxel"
+# shellcheck disable=SC2086  # no audio check: no argument
+exec "$python" "$src/tests/web/browser_test.py" "$out" "$traxel" $audio_check

@@ -58,15 +58,11 @@ mergeInto(LibraryManager.library, {
       setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
     },
 
-    // Browsers start sound only after a gesture: the first key or click
-    // makes (or resumes) the audio context.
-    StartAudio: function() {
+    // The speaker's audio context is made as the page starts; browsers let
+    // it sound only after a gesture (unless told otherwise), so the first
+    // key or click resumes it, and the page says so until then.
+    MakeAudio: function() {
       var page = TraxelPage;
-      if (page.ended) return;
-      if (page.audio) {
-        if (page.audio.state === 'suspended') page.audio.resume();
-        return;
-      }
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
       var context;
@@ -105,8 +101,19 @@ mergeInto(LibraryManager.library, {
       node.connect(context.destination);
       page.audio = context;
       page.speaker = node;
-      var hint = page.Element('sound-hint');
-      if (hint) hint.hidden = true;
+      var sounding = function() {
+        var hint = page.Element('sound-hint');
+        if (hint) hint.hidden = context.state === 'running' || page.ended;
+      };
+      context.onstatechange = sounding;
+      sounding();
+    },
+
+    StartAudio: function() {
+      var page = TraxelPage;
+      if (page.ended) return;
+      if (!page.audio) page.MakeAudio();
+      if (page.audio && page.audio.state === 'suspended') page.audio.resume();
     },
 
     ToggleFullscreen: function() {
@@ -212,6 +219,7 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
     // Audio may start with any gesture, a click included.
+    page.MakeAudio();
     document.addEventListener('pointerdown', page.StartAudio);
     // A hidden page's game stands still, and so does its sound.
     document.addEventListener('visibilitychange', function() {
