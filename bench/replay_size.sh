@@ -62,7 +62,10 @@ mins=$minutes
 measure title
 { echo "$signin"; keys 200 800 $((mins * 60000)); } >play.script
 measure play
-{ echo "$signin"; keys 33 33 $((mins * 60000)); } >held.script
+# Held: one arrow a second at random, repeated 30 times within it.
+{ echo "$signin"; keys 1000 1000 $((mins * 60000)) |
+  awk '/^key/ { for (i = 0; i < 30; i++) print $0 "\nwait 33"; next }
+       /^wait/ { next } { print }'; } >held.script
 measure held
 # A whole game: played at the player's pace until the lives are gone (the
 # menu's Esc ends it), then the way out through the farewell.

@@ -76,6 +76,11 @@ void PutU64(std::string* out, uint64_t v) {
   for (int i = 0; i < 8; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
 }
 
+// A keystroke's delta: whole milliseconds take the shorter form.
+uint64_t DeltaCode(uint64_t micros) {
+  return micros % 1000 == 0 ? micros / 1000 * 2 + 1 : micros * 2;
+}
+
 void PutTable(std::string* out, std::string_view table) {
   PutVarint(out, table.size());
   out->append(table);
@@ -103,6 +108,7 @@ std::string ReplayEncoder::Begin(const ReplayHeader& header) {
   PutVarint(&prefix, kReplayFormatVersion);
   crc_ = ReplayCrc32(0, prefix);
   lastAt_ = 0;
+  hasLast_ = false;
   std::string r = "H";
   r.push_back(static_cast<char>(header.programVersion.size()));
   r += header.programVersion;
@@ -116,17 +122,22 @@ std::string ReplayEncoder::Begin(const ReplayHeader& header) {
 
 std::string ReplayEncoder::Key(uint64_t at, PcKeystroke key) {
   std::string r;
-  if (key.ascii != 0 && key.scan == 0) {
+  bool again = hasLast_ && key.ascii == last_.ascii && key.scan == last_.scan;
+  hasLast_ = true;
+  last_ = key;
+  if (again) {
+    r = "r";
+  } else if (key.ascii != 0 && key.scan == 0) {
     r = "k";
   } else if (key.ascii == 0 && key.scan != 0) {
     r = "x";
   } else {
     r = "K";
   }
-  PutVarint(&r, at - lastAt_);
+  PutVarint(&r, DeltaCode(at - lastAt_));
   lastAt_ = at;
-  if (r[0] != 'x') r.push_back(static_cast<char>(key.ascii));
-  if (r[0] != 'k') r.push_back(static_cast<char>(key.scan));
+  if (r[0] == 'k' || r[0] == 'K') r.push_back(static_cast<char>(key.ascii));
+  if (r[0] == 'x' || r[0] == 'K') r.push_back(static_cast<char>(key.scan));
   CheckByte(&r);
   return r;
 }
@@ -339,16 +350,29 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
     uint8_t type = 0;
     c.Byte(&type);
     bool ok = true;
-    if (type == 'k' || type == 'x' || type == 'K') {
-      uint64_t delta = 0;
-      PcKeystroke key{0, 0};
-      ok = c.Varint(kReplayTimeLimit - at, &delta) &&
-           (type == 'x' || c.Byte(&key.ascii)) &&
-           (type == 'k' || c.Byte(&key.scan)) && c.Check(1);
+    if (type == 'k' || type == 'x' || type == 'K' ||
+        (type == 'r' && !replay->keys.empty())) {
+      uint64_t code = 0;
+      PcKeystroke key =
+          type == 'r' ? replay->keys.back().key : PcKeystroke{0, 0};
+      ok = c.Varint(2 * kReplayTimeLimit + 1, &code) &&
+           (type == 'x' || type == 'r' || c.Byte(&key.ascii)) &&
+           (type == 'k' || type == 'r' || c.Byte(&key.scan)) && c.Check(1);
+      uint64_t delta = code & 1 ? code / 2 * 1000 : code / 2;
       // Each keystroke has one form: the shortest.
-      bool shortest = type == 'k'   ? key.ascii != 0
-                      : type == 'x' ? key.scan != 0
-                                    : (key.ascii == 0) == (key.scan == 0);
+      bool again = !replay->keys.empty() &&
+                   key.ascii == replay->keys.back().key.ascii &&
+                   key.scan == replay->keys.back().key.scan;
+      bool shortest = (type == 'r') == again &&
+                      (code & 1 || code / 2 % 1000 != 0) &&
+                      (type == 'k'   ? key.ascii != 0
+                       : type == 'x' ? key.scan != 0
+                       : type == 'K' ? (key.ascii == 0) == (key.scan == 0)
+                                     : true);
+      if (ok && delta > kReplayTimeLimit - at) {
+        *error = "damaged: a keystroke beyond all time " + At(start);
+        return false;
+      }
       if (ok && !shortest) {
         *error = "damaged: a keystroke not in its shortest form " + At(start);
         return false;

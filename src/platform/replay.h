@@ -20,13 +20,16 @@
 //       the sign-in answers are keystrokes like any other), the high-score
 //       table as found (byte flags: 1 present, 2 writable, 4 its directory
 //       writable; if present varint n and n bytes).
+//   'r' the previous keystroke again (a key held down): varint delta; check.
 //   'k' a keystroke with a character (scan 0): varint delta, ascii; check.
 //   'x' an extended keystroke (ascii 0): varint delta, scan; check.
 //   'K' any other keystroke: varint delta, ascii, scan; check.
-//       (A keystroke that fits 'k' or 'x' is refused as 'K': every replay
-//       has exactly one form in bytes.)
-//       delta: microseconds of virtual time since the previous keystroke
-//       (since 0 for the first).
+//       delta: virtual time since the previous keystroke (since 0 for the
+//       first): 2 n + 1 for n whole milliseconds, else 2 n for n
+//       microseconds (in play keys enter at the ends of millisecond waits).
+//       Every replay has exactly one form in bytes: a keystroke is refused
+//       in a longer form than it needs ('K' for what fits 'k' or 'x', any of
+//       them for a repeat, microseconds for whole milliseconds).
 //   'C' a check, taken as the keystroke before it entered (sealed):
 //       digest (8 bytes, PcMachineDigest).
 //   'E' the end (last; sealed): virtual time the run ended at (varint),
@@ -119,6 +122,8 @@ class ReplayEncoder {
   void CheckByte(std::string* record);
   uint32_t crc_ = 0;
   uint64_t lastAt_ = 0;
+  bool hasLast_ = false;
+  PcKeystroke last_{0, 0};
 };
 
 // A whole replay in bytes, as an encoder given its records in order writes

@@ -18,8 +18,8 @@ struct Sample {
   std::vector<std::size_t> keyEnds;  // the byte where each key record ends
 };
 
-// A short run with one keystroke of each kind, a long pause, two checks and
-// a saved table.
+// A short run with one keystroke of each kind (a repeat too), a long pause,
+// two checks and a saved table.
 Sample MakeSample() {
   Sample s;
   s.header.programVersion = "1.0.0";
@@ -27,11 +27,9 @@ Sample MakeSample() {
   s.header.tableFlags =
       kReplayTablePresent | kReplayTableWritable | kReplayTableDirWritable;
   s.header.table = "NoName\r\n 0.0000000000E+00\r\n0\r\n";
-  s.keys = {{1'000'000, {'a', 0}},
-            {1'000'000, {0, 72}},
-            {1'014'286, {13, 28}},
-            {3'600'000'000ull, {' ', 0}},
-            {3'600'000'123ull, {0, 0}}};
+  s.keys = {{1'000'000, {'a', 0}},      {1'000'000, {0, 72}},
+            {1'014'286, {13, 28}},      {3'600'000'000ull, {' ', 0}},
+            {3'600'000'123ull, {0, 0}}, {3'600'040'123ull, {0, 0}}};
   s.checksAfter = {2, 5};
   s.end.at = 3'700'000'000ull;
   s.end.status = 0;
@@ -78,13 +76,25 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
 }
 
 TEST(ReplayFile, KeystrokesAreSmall) {
-  // A character or an extended key a second apart: type, three bytes of
-  // delta, the code and the check.
+  // Type, delta, code, check: a key in play a second after the last takes
+  // five bytes, a key held down three.
+  struct Case {
+    const char* intent;
+    uint64_t at;
+    PcKeystroke key;
+    std::size_t bytes;
+  } cases[] = {
+      {"an arrow a second in", 1'000'000, {0, 72}, 5},
+      {"a character 100 ms later", 1'100'000, {'y', 0}, 5},
+      {"a key with both codes at once", 1'100'000, {'y', 21}, 5},
+      {"that key again, held down", 1'140'000, {'y', 21}, 3},
+      {"again, a moment later", 1'141'234, {'y', 21}, 4},
+      {"an hour's pause", 3'601'141'234ull, {0, 80}, 7},
+  };
   ReplayEncoder enc;
   enc.Begin(ReplayHeader{"1", 0, 0, ""});
-  EXPECT_EQ(enc.Key(1'000'000, {0, 72}).size(), 6u);
-  EXPECT_EQ(enc.Key(1'100'000, {'y', 0}).size(), 6u);
-  EXPECT_EQ(enc.Key(1'100'000, {'y', 21}).size(), 5u);
+  for (const Case& c : cases)
+    EXPECT_EQ(enc.Key(c.at, c.key).size(), c.bytes) << c.intent;
 }
 
 TEST(ReplayFile, NoChangedByteEverPassesAsAWholeReplay) {
@@ -107,16 +117,21 @@ TEST(ReplayFile, NoChangedByteEverPassesAsAWholeReplay) {
 TEST(ReplayFile, AChangedKeystrokeIsCaughtBeforeAnySeal) {
   // A file cut short after its keys has no seal after them: each key's own
   // check byte catches the change.
+  // The last keystroke before the cut: an ordinary one, then a repeat
+  // (whose record starts after the check that follows the fifth key).
   Sample s = MakeSample();
-  std::string cut = s.bytes.substr(0, s.keyEnds[4]);
-  for (std::size_t pos = s.keyEnds[3]; pos < cut.size(); ++pos) {
-    std::string bytes = cut;
-    bytes[pos] = static_cast<char>(bytes[pos] ^ 0x04);
-    Replay r;
-    std::string error;
-    bool ok = ParseReplay(bytes, &r, &error);
-    EXPECT_FALSE(ok) << "byte " << pos;
-    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+  for (std::size_t last : {4u, 5u}) {
+    std::string cut = s.bytes.substr(0, s.keyEnds[last]);
+    std::size_t from = last == 4 ? s.keyEnds[3] : s.keyEnds[5] - 3;
+    for (std::size_t pos = from; pos < cut.size(); ++pos) {
+      std::string bytes = cut;
+      bytes[pos] = static_cast<char>(bytes[pos] ^ 0x04);
+      Replay r;
+      std::string error;
+      bool ok = ParseReplay(bytes, &r, &error);
+      EXPECT_FALSE(ok) << "byte " << pos;
+      EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    }
   }
 }
 
