@@ -587,9 +587,8 @@ void SdlBackend::Present() {
   if (!window_) return;
   if (relayout_) Relayout();
   if (!surface_ && !picture_) return;  // nothing to draw into (yet)
-  if (!dirty_ &&
-      !frame_.Differs(PcVideoMemory(), PcPaletteRegisters(), PcDacTable()))
-    return;
+  // One pass finds what changed and converts it; nothing changed, nothing
+  // else is done.
   const FrameRects& changed =
       frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
   // A change that shows no different colour anywhere (drawn and undone, a
