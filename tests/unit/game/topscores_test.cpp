@@ -486,18 +486,18 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(G.HsName[1].view(), "Ann");
   // The half-written temporary file and the lock file left by the killed
   // save do not stand in the way of the next one, which clears them away.
-  // Whether a writer is
-  // alive is told by the lock it holds on its temporary file, not by the
-  // process id in the name: a file named for a live process (pid 1, as a
-  // writer in another process namespace would name it) but unlocked is
-  // stale; a locked one is being written and is left alone.
+  // Whether a writer is alive is told by the lock it holds on its temporary
+  // file, not by the process id in the name, which means nothing from
+  // another process namespace: a file named for a live process here (pid 1)
+  // but unlocked is stale, and a locked one named for a process gone here
+  // (the killed child) is being written and is left alone.
   EXPECT_EQ(DirectoryListing(),
             (std::vector<std::string>{kTopScoreFileName,
                                       std::string(kTopScoreFileName) + ".lock",
                                       std::string(kTopScoreFileName) + ".tmp-" +
                                           std::to_string(child) + "-0"}));
   const std::string prefix = std::string(kTopScoreFileName) + ".tmp-";
-  const std::string live = prefix + std::to_string(getpid()) + "-77";
+  const std::string live = prefix + std::to_string(child) + "-77";
   const std::string foreign = prefix + "1-0";
   WriteFile(live, "half");
   WriteFile(foreign, "half");
