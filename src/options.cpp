@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/headless/script.h"
+
 const char kUsageText[] =
     "usage: traxel [--fullscreen] [--scale N] [--mute] [--volume N]\n"
     "              [--no-focus-pause] [--raw-screenshots] [--desktop]\n"
@@ -129,7 +131,8 @@ Options ParseOptions(int argc, const char* const* argv) {
       file = next;
       ++i;
     } else {
-      return fail("unknown option " + arg);
+      // Shown escaped: an argument's control bytes never reach the terminal.
+      return fail("unknown option " + EscapeForMessage(arg));
     }
   }
   int replays = !o.record.empty() + !o.replay.empty() + !o.verify.empty();

@@ -6,6 +6,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
@@ -80,17 +81,20 @@ void RunDueCommands() {
         hs.due += static_cast<uint64_t>(cmd.ms) * 1000;
         break;
       case ScriptOp::Screen:
-        PcWriteScreenPng(cmd.file);
-        break;
       case ScriptOp::Pixels:
-        PcWritePixelsPgm(cmd.file);
-        break;
       case ScriptOp::State:
-        PcWriteStateFile(cmd.file);
+      case ScriptOp::Sound: {
+        bool written = cmd.op == ScriptOp::Screen   ? PcWriteScreenPng(cmd.file)
+                       : cmd.op == ScriptOp::Pixels ? PcWritePixelsPgm(cmd.file)
+                       : cmd.op == ScriptOp::State  ? PcWriteStateFile(cmd.file)
+                                                    : PcWriteSoundLog(cmd.file);
+        // The writer said why; this says which line of the script it was.
+        if (!written)
+          std::fprintf(stderr,
+                       "traxel: line %d of the script: %s not written\n",
+                       cmd.line, EscapeForMessage(cmd.file).c_str());
         break;
-      case ScriptOp::Sound:
-        PcWriteSoundLog(cmd.file);
-        break;
+      }
     }
   }
 }

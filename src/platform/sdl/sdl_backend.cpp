@@ -681,7 +681,9 @@ void SdlBackend::Screenshot() {
                 ? PcWriteScreenPng(name)
                 : PcWriteShownPng(name, kShotWidth, kShotHeight);
   if (!ok) {
-    std::fprintf(stderr, "traxel: cannot write %s\n", name);
+    // The raw frame's writer says why itself.
+    if (!options_.rawScreenshots)
+      std::fprintf(stderr, "traxel: cannot write %s\n", name);
     ShowTitle(std::string("could not save ") + name);
     return;
   }

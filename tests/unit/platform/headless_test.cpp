@@ -3,6 +3,8 @@
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -173,6 +175,20 @@ TEST_F(HeadlessTest, PauseStopsTheProgramsTimeUntilTheNextKeyWhichItSwallows) {
   EXPECT_EQ(got, 'y');
   EXPECT_EQ(PcMicros(), 120'000u);
   std::remove("paused.png");
+}
+
+TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenNamesItsScriptLine) {
+  // A directory under the name, made after the script was checked.
+  Load("wait 10\n\nscreen blocked.png\nwait 10\n");
+  ASSERT_EQ(mkdir("blocked.png", 0700), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run([] {
+              for (;;) PcDelay(5);
+            }),
+            0);
+  std::string said = testing::internal::GetCapturedStderr();
+  rmdir("blocked.png");
+  EXPECT_NE(said.find("line 3 of the script"), std::string::npos) << said;
 }
 
 TEST_F(HeadlessTest, BlockingReadJumpsToTheNextCommand) {
