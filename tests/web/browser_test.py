@@ -4,14 +4,15 @@ chromium-driver with Debian's python3-selenium. Nothing is downloaded.
 
 A whole visit as a player makes it: the title comes up, keys go through the
 menu, the sign-in, the calibration and into play, the speaker sounds after
-the first key, Pause freezes the game, an arrow moves the marker and a cut scores, Alt-S shows its
-message, Esc opens the game-over menu, the way out ends with the page's
-ended view; a reload shows the game's entry in the table; the game's keys
-neither scroll the page nor navigate; Alt-Enter goes full screen and back;
-the screenshot is the canvas at 4:3; the table downloads as it is stored,
-and a table loaded in is the one the game shows; and the title tune sounds
-tone by tone as logged. What the page shows and plays is checked against
-the same moments of a headless run of the native program.
+the first key, Pause freezes the game, an arrow moves the marker and a cut
+scores, Alt-S shows its message, Esc opens the game-over menu, the way out
+ends with the page's ended view; a reload shows the game's entry in the
+table; the game's keys neither scroll the page nor navigate; Alt-Enter goes
+full screen and back; the screenshot is the canvas at 4:3; the table
+downloads as it is stored, and a table loaded in is the one the game shows;
+and the title tune sounds tone by tone as logged. What the page shows and
+plays is checked against the same moments of a headless run of the native
+program.
 
 usage: browser_test.py PAGE_DIR TRAXEL [AUDIO_CHECK]      (exit 77: skipped)
 
@@ -141,10 +142,6 @@ def headless(traxel, script, work, table=None):
         fail('the headless run failed: ' + run.stderr.decode())
     return {name[:-4]: read_pgm(os.path.join(work, name))
             for name in os.listdir(work) if name.endswith('.pgm')}
-
-
-def as_rgb(colours):
-    return [EGA_RGB[c & 15] for c in colours]
 
 
 def mismatches(shown, colours, x0=0, y0=0, x1=W, y1=H):

@@ -3,11 +3,11 @@
 // game's C++ calls the traxel_* functions below; the page calls back into
 // the exports of web_backend.cpp.
 //
-// Index: Start-up | Sleeping | Picture | Keys | Speaker | Table file |
-// Screenshot and full screen | The end
+// Index: The page (its layout, the speaker, full screen, the screenshot,
+// the table file) | Start-up and keys | Sleeping | Picture | Pause | The end
 
 mergeInto(LibraryManager.library, {
-  // ---- Start-up ----
+  // ---- The page ----
   $TraxelPage__deps: ['$FS'],
   $TraxelPage: {
     canvas: null,
@@ -15,7 +15,7 @@ mergeInto(LibraryManager.library, {
     wake: null,          // ends the current sleep early (a key came)
     cssWidth: 0,         // the canvas's size in CSS pixels
     cssHeight: 0,
-    audio: null,         // the AudioContext, once a gesture allowed it
+    audio: null,         // the AudioContext (it sounds after a gesture)
     speaker: null,       // its ScriptProcessorNode
     audioDelay: 0,       // ms from a tone's stamp to its sound
     heapImage: null,     // ImageData over the output pixels
@@ -178,11 +178,14 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // ---- Start-up and keys ----
   traxel_page_init__deps: ['$TraxelPage'],
   traxel_page_init: function() {
     var page = TraxelPage;
     page.canvas = page.Element('screen');
-    page.context = page.canvas.getContext('2d', {alpha: false, desynchronized: true});
+    // Low-latency ("desynchronized"): the browser spends less on each frame.
+    page.context = page.canvas.getContext(
+        '2d', {alpha: false, desynchronized: true});
     page.Layout();
     window.addEventListener('resize', page.Layout);
     document.addEventListener('fullscreenchange', page.Layout);
@@ -218,10 +221,12 @@ mergeInto(LibraryManager.library, {
     };
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
-    // Audio may start with any gesture, a click included.
+    // The speaker is made now; it sounds from the first gesture on, a
+    // click included.
     page.MakeAudio();
     document.addEventListener('pointerdown', page.StartAudio);
-    // A hidden page's game stands still, and so does its sound.
+    // A hidden page pauses the game (the next key goes on), and its sound
+    // stops with it.
     document.addEventListener('visibilitychange', function() {
       var visible = document.visibilityState === 'visible';
       _traxel_visibility(visible ? 1 : 0);
@@ -298,14 +303,6 @@ mergeInto(LibraryManager.library, {
     page.context.putImageData(page.heapImage, 0, 0, x, y, rw, rh);
     page.drawMs += performance.now() - start;
   },
-
-  // ---- Speaker ----
-  traxel_audio_running__deps: ['$TraxelPage'],
-  traxel_audio_running: function() {
-    return TraxelPage.audio && TraxelPage.audio.state === 'running' ? 1 : 0;
-  },
-  traxel_audio_delay_ms__deps: ['$TraxelPage'],
-  traxel_audio_delay_ms: function() { return TraxelPage.audioDelay; },
 
   // ---- Pause ----
   // Paused, the picture is shown dimmed (video memory is not touched) and
