@@ -2,7 +2,8 @@
 // picture, DOM keyboard events give the keys, Web Audio plays the speaker,
 // and the game's waits yield to the browser (Asyncify) once a frame.
 //
-// Index: Page calls | Picture | Keys | Speaker | Backend | Exports
+// Index: Page calls | Backend | Keys and pause | Speaker | Clock and picture
+// | Exports
 
 #include "platform/web/web_backend.h"
 
@@ -66,7 +67,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     if (synth_) synth_->Change(pacer_.ToReal(at), hz);
   }
 
-  // ---- Keys ----
+  // ---- Keys and pause ----
   // A keydown from the page; returns the reply bits of traxel_key_down.
   int KeyDown(const char* code, const char* key, int mods, double stamp) {
     KeyModifiers m;
@@ -159,7 +160,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   uint64_t firstPictureAt_ = 0;  // real us of the first one not all black
 
  private:
-  // ---- RealTimePacer::Clock ----
+  // ---- Clock and picture (RealTimePacer::Clock) ----
   uint64_t RealNow() override {
     return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
   }
@@ -267,6 +268,10 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE char* traxel_key_text_buffer() { return keyText; }
 
+// A keydown: the page wrote its code and key into the text buffer; `mods`
+// has bit 0 Shift, 1 Ctrl, 2 Alt, 3 Num Lock, 4 a repeat; `stamp` is the
+// event's time in ms. The reply's bits: 1 the browser's own action is
+// stopped, 2 full screen toggles, 4 a screenshot, 8 the game is woken.
 EMSCRIPTEN_KEEPALIVE int traxel_key_down(int mods, double stamp) {
   if (!web) return 0;
   keyText[63] = keyText[127] = 0;
