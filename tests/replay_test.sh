@@ -116,6 +116,28 @@ head -c 20 "$work/game.trx" >"$work/header.trx"
 verify "$work/header.trx"
 expect 2 "cut short inside its header" "a replay cut in its header"
 
+# Killed while it records (SIGKILL, the way a lost display or a crash ends
+# it: nothing more is written): the file reads as cut short and verifies
+# as far as its last check.
+{ sed -n '1,11p' "$work/game.script"
+  awk 'BEGIN { srand(3); split("Up Down Left Right", k, " ")
+    for (i = 0; i < 400000; i++) print "key " k[1 + int(rand() * 4)] "\nwait 90" }'
+} >"$work/long.script"
+mkdir "$work/long"
+(cd "$work/long" && exec "$traxel" --headless ../long.script \
+  --record ../killed.trx) >/dev/null 2>&1 &
+pid=$!
+i=0
+while [ "$(wc -c <"$work/killed.trx" 2>/dev/null || echo 0)" -lt 20000 ]; do
+  i=$((i + 1))
+  [ $i -gt 300 ] && fail "the long run recorded nothing in 30 s"
+  sleep 0.1
+done
+kill -KILL "$pid"
+wait "$pid" 2>/dev/null
+verify "$work/killed.trx"
+expect 0 "replay verified as far as it goes" "a recording killed mid-run"
+
 # ---- Paths: nothing but a regular file is read, FILE alone is written ----
 verify "$work"
 expect 2 "not a file" "a directory as the replay"

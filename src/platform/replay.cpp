@@ -370,7 +370,7 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
                        : type == 'K' ? (key.ascii == 0) == (key.scan == 0)
                                      : true);
       if (ok && delta > kReplayTimeLimit - at) {
-        *error = "damaged: a keystroke beyond all time " + At(start);
+        *error = "refused: a keystroke after 30 days of play " + At(start);
         return false;
       }
       if (ok && !shortest) {

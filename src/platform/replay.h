@@ -58,8 +58,9 @@ inline constexpr int kReplayFormatVersion = 1;
 inline constexpr std::size_t kReplayReadLimit = 16u << 20;
 // The table's bytes are kept up to this many (what the game reads at most).
 inline constexpr std::size_t kReplayTableLimit = 1u << 20;
-// Virtual time beyond this (about 35 years) is refused.
-inline constexpr uint64_t kReplayTimeLimit = 1ull << 50;
+// Virtual time beyond 30 days is refused: verifying a replay plays all of
+// it, and a month of the title screen alone takes minutes headless.
+inline constexpr uint64_t kReplayTimeLimit = 30ull * 86'400'000'000ull;
 
 // Table flags in the header.
 inline constexpr uint8_t kReplayTablePresent = 1;

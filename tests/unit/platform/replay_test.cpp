@@ -225,6 +225,18 @@ TEST(ReplayFile, RefusesWhatItCannotTrust) {
             "accepted");
 }
 
+TEST(ReplayFile, ARunLongerThanAMonthIsRefused) {
+  // Verifying plays all of it: a month is the most it will play.
+  for (uint64_t days : {29u, 31u}) {
+    ReplayEncoder enc;
+    std::string bytes = enc.Begin(ReplayHeader{"1", 0, 0, ""});
+    bytes += enc.Key(days * 86'400'000'000ull, {'a', 0});
+    Replay r;
+    std::string error;
+    EXPECT_EQ(ParseReplay(bytes, &r, &error), days < 30) << days << error;
+  }
+}
+
 TEST(ReplayFile, AChecksPlaceIsAfterAKeystroke) {
   ReplayEncoder enc;
   std::string bytes = enc.Begin(ReplayHeader{"1", 0, 0, ""});
