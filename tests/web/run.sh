@@ -25,7 +25,8 @@ if [ -z "$python" ]; then
   exit 77
 fi
 
-if [ ! -f "$out/CMakeCache.txt" ]; then
+if ! grep -q 'Emscripten.cmake' "$out/CMakeCache.txt" 2>/dev/null; then
+  rm -f "$out/CMakeCache.txt"
   emcmake cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$out" -j4 >"$out.log" 2>&1 || {
