@@ -511,11 +511,15 @@ def main():
         page.alt(Keys.ARROW_LEFT)
         page.alt(Keys.ARROW_RIGHT)
         time.sleep(0.5)
+        page.keys(Keys.F12)
+        time.sleep(0.3)
         seen = page.js('return keysSeen')
         loose = [code for code, prevented in seen
-                 if not prevented and code not in ('AltLeft', 'AltRight')]
+                 if not prevented and code != 'F12']
         if loose:
             fail('the browser kept its action for %s' % loose)
+        if ['F12', False] not in seen:
+            fail('F12 did not stay the browser\'s: %s' % seen)
         if page.js('return window.scrollY') != 0:
             fail('the page scrolled')
         if not page.js('return location.hash === "#here"'):
