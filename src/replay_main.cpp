@@ -197,13 +197,26 @@ void PlayDirectory::Leave() {
   path_.clear();
 }
 
-// The picture at the end of a run, for tests that compare a playback's end
-// with the recorded run's: TRAXEL_FINAL_SCREEN=FILE (resolved at the start).
-std::string finalScreen;
+// The picture and the game state at the end of a run, for tests that
+// compare a playback's end with the recorded run's: TRAXEL_FINAL_SCREEN=
+// FILE.png and TRAXEL_FINAL_STATE=FILE (named from where the program
+// started).
+std::string finalScreen, finalState;
 
-void WriteFinalScreen() {
+void NoteFinalFiles() {
+  auto named = [](const char* variable) {
+    const char* f = std::getenv(variable);
+    return f && *f ? Absolute(f) : std::string();
+  };
+  finalScreen = named("TRAXEL_FINAL_SCREEN");
+  finalState = named("TRAXEL_FINAL_STATE");
+}
+
+void WriteFinalFiles() {
   if (!finalScreen.empty() && !PcWriteScreenPng(finalScreen))
     std::fprintf(stderr, "traxel: cannot write %s\n", finalScreen.c_str());
+  if (!finalState.empty() && !PcWriteStateFile(finalState))
+    std::fprintf(stderr, "traxel: cannot write %s\n", finalState.c_str());
 }
 
 // The best score of the run and its level, from the state record's dump.
@@ -429,8 +442,7 @@ int VerifyReplay(const std::string& path, int (*runGame)()) {
                 r.cutShort.c_str());
     return 1;
   }
-  if (const char* f = std::getenv("TRAXEL_FINAL_SCREEN"); f && *f)
-    finalScreen = Absolute(f);
+  NoteFinalFiles();
   if (!pb.directory.Enter(r.header, &why)) {
     std::fprintf(stderr, "traxel: %s: %s\n", path.c_str(), why.c_str());
     return 2;
@@ -447,7 +459,7 @@ int VerifyReplay(const std::string& path, int (*runGame)()) {
   }
   PcSetKeyObserver(nullptr);
   std::string wrong = Divergence(status);
-  WriteFinalScreen();
+  WriteFinalFiles();
   std::string entry = SavedEntry();
   pb.directory.Leave();
   if (!wrong.empty()) {
@@ -495,8 +507,7 @@ ReplayOptions ReplayOptionsOf(const Options& options) {
 }
 
 int BeginReplay(const ReplayOptions& options, bool window) {
-  if (const char* f = std::getenv("TRAXEL_FINAL_SCREEN"); f && *f)
-    finalScreen = Absolute(f);
+  NoteFinalFiles();
   PcSetAbruptEndHook(OnAbruptEnd);
   std::string why;
   if (options.replay.empty()) {
@@ -518,7 +529,7 @@ int BeginReplay(const ReplayOptions& options, bool window) {
 }
 
 int EndReplay(int status) {
-  WriteFinalScreen();
+  WriteFinalFiles();
   if (!pb.active) {
     FinishRecording(status);
     return status;

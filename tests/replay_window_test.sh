@@ -3,7 +3,8 @@
 # cuts, a life lost, Esc, the table, the way out with its save, the window
 # closed on the farewell screen) is recorded, also as last.trx; it verifies
 # headless, and played back in the window it ends on the same picture.
-# TRAXEL_FINAL_SCREEN makes each run write the picture as shown at its end.
+# TRAXEL_FINAL_SCREEN and TRAXEL_FINAL_STATE make each run write the picture
+# as shown and the game state at its end.
 # usage: replay_window_test.sh TRAXEL PNG_CHECK     (exit 77: skipped)
 set -u
 traxel=$1 png_check=$2
@@ -56,8 +57,10 @@ start() {
   win=$(window_of "$game_pid") || fail "no window for the $name run"
   xdotool windowfocus --sync "$win" 2>/dev/null
 }
-TRAXEL_FINAL_SCREEN="$work/live.png" start live "$work/run" \
+TRAXEL_FINAL_SCREEN="$work/live.png" TRAXEL_FINAL_STATE="$work/live.state" \
+  start live "$work/run" \
   --record "$work/live.trx"
+unset TRAXEL_FINAL_SCREEN TRAXEL_FINAL_STATE  # a function's prefix may stay
 sleep 3                               # the title fades in
 key Return; sleep 1                   # "Start": the sign-in
 xdotool type --delay 60 qv; key Return
@@ -77,11 +80,15 @@ game_pid=
 [ -s "$work/live.png" ] || fail "the recorded run wrote no final picture"
 "$png_check" "$work/live.png" 640 350 20000 ||
   fail "the recorded run did not end on the farewell screen"
+grep -q "^PlayerName=qv$" "$work/live.state" || fail "no game of qv was played"
+lives=$(sed -n 's/^Lives=//p' "$work/live.state")
+[ "${lives:-6}" -lt 6 ] || fail "no life was lost in the recorded game"
 cmp -s "$work/live.trx" "$work/xdg/traxel/last.trx" ||
   fail "last.trx is not the same replay as --record wrote"
 
 # ---- Verified headless ----
 (cd "$work/check" && TRAXEL_FINAL_SCREEN="$work/verified.png" \
+  TRAXEL_FINAL_STATE="$work/verified.state" \
   exec "$traxel" --verify "$work/live.trx") >"$work/verify.out" 2>&1 ||
   fail "--verify said no"
 grep -q "^replay verified: score [0-9]*, level [0-9]*$" "$work/verify.out" ||
@@ -90,10 +97,14 @@ grep -q "^table entry: qv, score " "$work/verify.out" ||
   fail "--verify names no table entry of qv"
 cmp -s "$work/live.png" "$work/verified.png" ||
   fail "the verified run ends on another picture"
+cmp -s "$work/live.state" "$work/verified.state" ||
+  fail "the verified run ends in another state"
 
 # ---- Played back in the window ----
-TRAXEL_FINAL_SCREEN="$work/watched.png" start watch "$work/watch" \
+TRAXEL_FINAL_SCREEN="$work/watched.png" \
+  TRAXEL_FINAL_STATE="$work/watched.state" start watch "$work/watch" \
   --replay "$work/live.trx"
+unset TRAXEL_FINAL_SCREEN TRAXEL_FINAL_STATE
 sleep 6
 key Up Up Return                      # the player's keys do not reach it
 wait_end "$game_pid" 900 || fail "the playback did not end"
@@ -103,6 +114,8 @@ grep -q "^replay played to its end, as recorded" "$work/watch.out" ||
   fail "the playback did not say it ended as recorded"
 cmp -s "$work/live.png" "$work/watched.png" ||
   fail "the playback in the window ends on another picture"
+cmp -s "$work/live.state" "$work/watched.state" ||
+  fail "the playback in the window ends in another state"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "the playback left $(ls -A "$TMPDIR")"
 [ -z "$(ls -A "$work/watch")" ] || fail "the playback wrote $(ls -A "$work/watch")"
 
@@ -114,4 +127,4 @@ wait_end "$game_pid" 50 || fail "Esc did not stop the playback"
 game_pid=
 [ "$status" -eq 0 ] || fail "the stopped playback ended with status $status"
 grep -q "^replay stopped at " "$work/stop.out" || fail "no word of the stop"
-echo "replay window test passed: $(tr "\n" " " <"$work/verify.out")"
+echo "replay window test passed ($lives lives left): $(tr "\n" " " <"$work/verify.out")"
