@@ -284,6 +284,15 @@ int SDL_PollEvent(SDL_Event* e) {
   if (rc) NoteEvent(e);
   return rc;
 }
+int SDL_PeepEvents(SDL_Event* e, int n, SDL_eventaction action, Uint32 lo,
+                   Uint32 hi) {
+  static auto real = Next<int (*)(SDL_Event*, int, SDL_eventaction, Uint32,
+                                  Uint32)>("SDL_PeepEvents");
+  int rc = real(e, n, action, lo, hi);
+  if (action == SDL_GETEVENT)
+    for (int i = 0; i < rc; ++i) NoteEvent(&e[i]);
+  return rc;
+}
 int SDL_WaitEventTimeout(SDL_Event* e, int timeout) {
   static auto real = Next<int (*)(SDL_Event*, int)>("SDL_WaitEventTimeout");
   int rc = real(e, timeout);
@@ -342,6 +351,11 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "measure: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(cat "$work/display")
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+# Whatever the program or the benchmarks keep (window size, settings, the
+# last replay) goes to a home of the run's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config \
+  XDG_DATA_HOME=$work/home/.local/share
+mkdir -p "$HOME"
 # The window as the measurement sets it, not as the user's settings file
 # remembers it.
 export XDG_CONFIG_HOME="$work/config"
@@ -376,9 +390,13 @@ mono_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
 start_game() {  # name, flags...
   local name=$1
   shift
-  cd "$work" && mkdir -p "$name" && cd "$name"
+  cd "$work" && mkdir -p "$name/home" && cd "$name"
   date +%s%N > exec_ns
-  SPY_LOG=$work/$name/spy.log LD_PRELOAD=$work/spy.so "$traxel" "$@" \
+  # A home of its own: no window size or setting kept by one run (or by
+  # the player) reaches another, and the player's files stay untouched.
+  HOME=$work/$name/home XDG_CONFIG_HOME=$work/$name/home/.config \
+    XDG_DATA_HOME=$work/$name/home/.local/share \
+    SPY_LOG=$work/$name/spy.log LD_PRELOAD=$work/spy.so "$traxel" "$@" \
     > /dev/null 2> stderr &
   pid=$!
   cd "$work"
@@ -540,8 +558,10 @@ headless_full=$(headless_run "$work/fullgame.script")
 timeout 120 "$build/soak" script 3 60 > "$work/session.script" 2> /dev/null || true
 headless_session=$( [ -s "$work/session.script" ] &&
   headless_run "$work/session.script" || echo "0 1")
-timeout 300 /usr/bin/time -f '%M' -o "$work/headless_rss" "$traxel" --headless \
-  "$work/fullgame.script" > /dev/null 2>&1 || true
+mkdir -p "$work/headless.rss"
+(cd "$work/headless.rss" && timeout 300 /usr/bin/time -f '%M' \
+  -o "$work/headless_rss" "$traxel" --headless "$work/fullgame.script" \
+  > /dev/null 2>&1) || true
 
 conditions="$(date -u '+%Y-%m-%d %H:%M UTC'), $traxel ($("$traxel" --version 2> /dev/null | head -1)), ${MEASURE_NOTE:+$MEASURE_NOTE, }Xvfb 1920x1080, $(nproc) cores, load average $load_before at the start and $(cut -d' ' -f1-3 /proc/loadavg) at the end, loaded runs: $load_procs busy processes (yes), CPU windows ${window_secs} s, strace windows ${wake_secs} s, SDL_AUDIODRIVER=$SDL_AUDIODRIVER"
 
