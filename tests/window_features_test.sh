@@ -139,6 +139,23 @@ else
 fi
 [ -n "$game_pid" ] && end_game
 
+# ---- A quiet start without a sound device ----
+# Whatever audio system SDL finds (on a machine without a sound card, ALSA
+# says eight lines of its troubles): at most one line, the game's own.
+mkdir -p "$work/quiet" && cd "$work/quiet" || exit 1
+env -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$work/config" "$traxel" --scale 1 \
+  2>"$work/quiet/stderr" &
+game_pid=$!
+win=$(timeout 10 xdotool search --sync --name '^TRAXEL$' | head -n 1)
+sleep 1
+said=$(grep -c . "$work/quiet/stderr")
+if [ "$said" -le 1 ] && ! grep -qv '^traxel: ' "$work/quiet/stderr"; then
+  pass "quiet start" "$(head -n 1 "$work/quiet/stderr")"
+else
+  fail "quiet start" "$said lines: $(head -n 3 "$work/quiet/stderr")"
+fi
+[ -n "$win" ] && end_game
+
 # ---- The window remembered ----
 start_game || exit 1
 xdotool windowsize "$win" 800 600; xdotool windowmove "$win" 100 70; sleep 0.5
