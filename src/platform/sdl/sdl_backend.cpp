@@ -34,6 +34,7 @@
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/speaker.h"
+#include "platform/sdl/x11_canvas.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void DestroyTextures();
   const uint32_t* Shown();
   void PresentSurface(const FrameRects& changed);
+  void PresentCanvas(const FrameRects& changed);
   void DrawableSize(int* w, int* h);
   void PresentTexture(const FrameRects& changed);
   void Screenshot();
@@ -189,6 +191,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   // Drawn in software, the picture is scaled into the window's own surface
   // and only the changed rectangles go to the window system.
   SDL_Surface* surface_ = nullptr;
+  X11Canvas canvas_;  // on X: instead of the surface
   CrispScaler scaler_;
   std::vector<SDL_Rect> sent_;
   // On a graphics card: textures, the picture and a whole-multiple
@@ -464,6 +467,7 @@ void SdlBackend::CloseDisplay() {
     NoteWindowed();
     SaveSettings();
   }
+  canvas_.Close();
   DestroyTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -506,6 +510,18 @@ bool SdlBackend::UseSurface() {
     SDL_SetWindowSize(window_, std::min(w, maxW), std::min(h, maxH));
     return true;
   }
+  // On X, memory of our own shared with the server, sent without waiting
+  // for a reply; SDL's own window surface elsewhere (or where memory cannot
+  // be shared).
+  DrawableSize(&drawW_, &drawH_);
+  canvas_.Close();
+  if (xDisplay_ && canvas_.Open(xDisplay_, ourWindow, std::min(drawW_, maxW),
+                                std::min(drawH_, maxH))) {
+    FrameRect box = LetterboxRect(canvas_.Width(), canvas_.Height());
+    scaler_.Configure(box.w, box.h);
+    dirty_ = true;
+    return true;
+  }
   Uint32 format = SDL_GetWindowPixelFormat(window_);
   if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888)
     return false;
@@ -514,7 +530,6 @@ bool SdlBackend::UseSurface() {
       s->format->Gmask != 0xFF00u || s->format->Bmask != 0xFFu)
     return false;
   surface_ = s;
-  DrawableSize(&drawW_, &drawH_);
   FrameRect box = LetterboxRect(std::min(drawW_, s->w), std::min(drawH_, s->h));
   scaler_.Configure(box.w, box.h);
   dirty_ = true;
@@ -586,7 +601,8 @@ void SdlBackend::Present() {
   IdleAudio();
   if (!window_) return;
   if (relayout_) Relayout();
-  if (!surface_ && !picture_) return;  // nothing to draw into (yet)
+  // Nothing to draw into (yet)?
+  if (!surface_ && !picture_ && !canvas_.IsOpen()) return;
   // One pass finds what changed and converts it; nothing changed, nothing
   // else is done.
   const FrameRects& changed =
@@ -594,7 +610,9 @@ void SdlBackend::Present() {
   // A change that shows no different colour anywhere (drawn and undone, a
   // DAC entry no register picks) is no new picture.
   if (!dirty_ && changed.empty()) return;
-  if (surface_) {
+  if (canvas_.IsOpen()) {
+    PresentCanvas(changed);
+  } else if (surface_) {
     PresentSurface(changed);
   } else {
     PresentTexture(changed);
@@ -614,6 +632,26 @@ void SdlBackend::DrawableSize(int* w, int* h) {
     *w = a.width;
     *h = a.height;
   }
+}
+
+void SdlBackend::PresentCanvas(const FrameRects& changed) {
+  FrameRect box = LetterboxRect(canvas_.Width(), canvas_.Height());
+  uint32_t* base = canvas_.Pixels();
+  int pitch = canvas_.Pitch();
+  if (dirty_) {
+    for (int y = 0; y < canvas_.Height(); ++y)
+      std::fill_n(base + static_cast<size_t>(y) * pitch, canvas_.Width(), 0u);
+    scaler_.Configure(box.w, box.h);
+  }
+  const FrameRects& out =
+      scaler_.Scale(Shown(), changed, base + box.y * pitch + box.x, pitch);
+  if (dirty_) {
+    canvas_.Send(0, 0, canvas_.Width(), canvas_.Height());
+  } else {
+    for (const FrameRect& r : out)
+      canvas_.Send(box.x + r.x, box.y + r.y, r.w, r.h);
+  }
+  canvas_.Flush();
 }
 
 void SdlBackend::PresentSurface(const FrameRects& changed) {
