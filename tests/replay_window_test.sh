@@ -2,7 +2,8 @@
 # Replays in the real window under Xvfb: a game played with xdotool (sign-in,
 # cuts, a life lost, Esc, the table, the way out with its save, the window
 # closed on the farewell screen) is recorded, also as last.trx; it verifies
-# headless, and played back in the window it ends on the same picture.
+# headless, and played back in the window it ends on the same picture. A
+# run ended by a lost display verifies too; Esc stops a playback.
 # TRAXEL_FINAL_SCREEN and TRAXEL_FINAL_STATE make each run write the picture
 # as shown and the game state at its end.
 # usage: replay_window_test.sh TRAXEL PNG_CHECK     (exit 77: skipped)
@@ -34,7 +35,7 @@ fail() {
 
 . "$(dirname "$0")/window_lib.sh"
 start_display "$work" || fail "Xvfb did not start"
-export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/xdg"
+export SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/xdg" XDG_CONFIG_HOME="$work/config"
 export TMPDIR="$work/tmp"
 mkdir "$TMPDIR" "$work/run" "$work/watch" "$work/check"
 
@@ -118,6 +119,22 @@ cmp -s "$work/live.state" "$work/watched.state" ||
   fail "the playback in the window ends in another state"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "the playback left $(ls -A "$TMPDIR")"
 [ -z "$(ls -A "$work/watch")" ] || fail "the playback wrote $(ls -A "$work/watch")"
+
+# ---- The display lost (the window destroyed by another client) ----
+# The program ends at once from inside the window system's call; the
+# replay still gets its end and verifies.
+start lost "$work/run" --record "$work/lost.trx"
+sleep 3
+key Down Up Down
+sleep 0.5
+xdotool windowclose "$win" 2>/dev/null
+wait_end "$game_pid" 50 || fail "the lost display did not end the game"
+game_pid=
+[ "$status" -eq 0 ] || fail "the lost display ended it with status $status"
+(cd "$work/check" && exec "$traxel" --verify "$work/lost.trx") \
+  >"$work/lostverify.out" 2>&1 || fail "the replay of a lost display fails"
+grep -q "^replay verified: " "$work/lostverify.out" ||
+  fail "the replay of a lost display did not verify"
 
 # ---- Esc stops a playback ----
 start stop "$work/watch" --replay "$work/live.trx"

@@ -44,7 +44,8 @@ stop_xvfb() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_p
 # Starts the game in $work/run; sets $game_pid and $win.
 start_game() {
   mkdir -p "$work/run" && cd "$work/run" || exit 1
-  XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy "$traxel" "$@" \
+  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    SDL_AUDIODRIVER=dummy "$traxel" "$@" \
     2>>"$work/stderr" &
   game_pid=$!
   win=$(timeout 10 xdotool search --sync --name '^TRAXEL$' | head -n 1)
