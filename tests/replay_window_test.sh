@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "FAILED: $*"
-  for f in "$work"/*.out "$work"/*.err; do
+  for f in "$work"/*.out "$work"/*.err "$work"/xvfb.log; do
     [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"
   done
   exit 1
@@ -49,13 +49,23 @@ for k in 1 2 3 4 5 6 7; do
 done >"$work/run/traxel.scr"
 # start NAME DIR ARGS...: runs the game in DIR, its output in NAME.out and
 # NAME.err, and focuses its window ($win).
+# Now and then, on a busy machine, the X server refuses the connection and
+# the game takes its "Graphics error" path before any replay is involved:
+# that start is tried once more, and said so.
 start() {
   name=$1 dir=$2
   shift 2
-  (cd "$dir" && exec "$traxel" --scale 1 --mute "$@") \
-    >"$work/$name.out" 2>"$work/$name.err" &
-  game_pid=$!
-  win=$(window_of "$game_pid") || fail "no window for the $name run"
+  for attempt in 1 2; do
+    (cd "$dir" && exec "$traxel" --scale 1 --mute "$@") \
+      >"$work/$name.out" 2>"$work/$name.err" &
+    game_pid=$!
+    win=$(window_of "$game_pid") && break
+    wait_end "$game_pid" 50 || fail "no window for the $name run"
+    game_pid=
+    grep -q "^Graphics error$" "$work/$name.out" && [ $attempt -eq 1 ] ||
+      fail "no window for the $name run"
+    echo "note: the display refused the $name run's window; tried again"
+  done
   xdotool windowfocus --sync "$win" 2>/dev/null
 }
 TRAXEL_FINAL_SCREEN="$work/live.png" TRAXEL_FINAL_STATE="$work/live.state" \
@@ -67,9 +77,9 @@ key Return; sleep 1                   # "Start": the sign-in
 xdotool type --delay 60 qv; key Return
 key 5 Return 6 Return n Return
 sleep 12                              # the speed calibration, then play
+key Up; sleep 0.1; key Down; sleep 4  # reversing onto the trail: a life
 key Up; sleep 0.1; key Right; sleep 0.25; key Down; sleep 1.5   # cuts
 key Left; sleep 0.1; key Up; sleep 0.3; key Right; sleep 1.5
-key Up; sleep 0.03; key Down; sleep 4  # reversing onto the trail: a life
 key Escape; sleep 2.5                 # the game-over menu
 key Down Return; sleep 3              # "scores": the table
 key space; sleep 2                    # back to the menu
