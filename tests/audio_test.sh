@@ -7,6 +7,7 @@
 set -u
 traxel=$(realpath "$1")
 check=$(realpath "$2")
+here=$(dirname "$(realpath "$0")")
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -23,12 +24,8 @@ cd "$work" || exit 1
 printf 'wait 4000\nsound log.txt\n' > tune.script
 "$traxel" --headless tune.script || { echo "FAILED: headless run"; exit 1; }
 
-n=60
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$n"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+. "$here/window_lib.sh"
+start_display "$work" || { echo "FAILED: Xvfb did not start"; exit 1; }
 
 # SDL's disk driver keeps time by sleeping, and a machine busy enough to
 # make it oversleep by tens of milliseconds garbles what it records: a

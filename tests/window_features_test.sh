@@ -26,19 +26,8 @@ fail() { echo "FAIL $1: $2"; failures=$((failures + 1)); }
 pass() { echo "ok   $1${2:+ ($2)}"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# A display of its own: the first free number from 40 on.
-start_xvfb() {
-  local n=40
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do
-    xdotool getmouselocation >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  echo "Xvfb did not start"; exit 1
-}
+. "$(dirname "$0")/window_lib.sh"
+start_xvfb() { start_display "$work" || { echo "Xvfb did not start"; exit 1; }; }
 stop_xvfb() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
 
 # Starts the game in $work/run; sets $game_pid and $win.
@@ -53,7 +42,7 @@ start_game() {
   sleep 2.5  # the title screen fades in
 }
 # Waits up to $2 ms for $1 to end; sets $status and $took (ms).
-wait_end() {
+wait_end_ms() {
   local t0; t0=$(now_ms)
   while kill -0 "$1" 2>/dev/null; do
     took=$(( $(now_ms) - t0 ))
@@ -66,7 +55,7 @@ wait_end() {
 }
 end_game() {
   xdotool key --window "$win" Escape
-  wait_end "$game_pid" 5000 || { fail end "Esc did not end it"; kill -9 "$game_pid"; }
+  wait_end_ms "$game_pid" 5000 || { fail end "Esc did not end it"; kill -9 "$game_pid"; }
   game_pid=
 }
 title() { xdotool getwindowname "$win" 2>/dev/null; }
@@ -167,37 +156,24 @@ geom=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 end_game
 
 # ---- The display lost under a running game ----
+# Each way three times: the game must end with status 0 within 2 s.
 worst=0 runs=0
-for i in 1 2 3; do
+lose_display() {  # case name, then the command that takes the display away
+  local name=$1; shift
   start_game --mute || exit 1
-  xdotool windowkill "$win"
-  if wait_end "$game_pid" 2000; then
-    [ "$status" -eq 0 ] || fail "window killed ($i)" "status $status"
+  "$@"
+  if wait_end_ms "$game_pid" 2000; then
+    [ "$status" -eq 0 ] || fail "$name" "status $status"
   else
-    fail "window killed ($i)" "still running after 2 s"; kill -9 "$game_pid"
+    fail "$name" "still running after 2 s"; kill -9 "$game_pid"
   fi
   game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
-done
+}
+kill_server() { stop_xvfb; start_xvfb; }
 for i in 1 2 3; do
-  start_game --mute || exit 1
-  "$grab" --destroy "$win"
-  if wait_end "$game_pid" 2000; then
-    [ "$status" -eq 0 ] || fail "window destroyed ($i)" "status $status"
-  else
-    fail "window destroyed ($i)" "still running after 2 s"; kill -9 "$game_pid"
-  fi
-  game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
-done
-for i in 1 2 3; do
-  start_game --mute || exit 1
-  stop_xvfb
-  if wait_end "$game_pid" 2000; then
-    [ "$status" -eq 0 ] || fail "X server killed ($i)" "status $status"
-  else
-    fail "X server killed ($i)" "still running after 2 s"; kill -9 "$game_pid"
-  fi
-  game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
-  start_xvfb
+  lose_display "window killed ($i)" xdotool windowkill "$win"
+  lose_display "window destroyed ($i)" "$grab" --destroy "$win"
+  lose_display "X server killed ($i)" kill_server
 done
 pass "display lost" "$runs runs, worst exit $worst ms"
 
