@@ -24,9 +24,10 @@
 #   MEASURE_NOTE       a note for the line on the conditions of the run
 #
 # Needs Xvfb, xdotool, strace, python3 and a C++ compiler with the SDL2
-# headers. The program is measured unmodified: a small preloaded library
+# and X11 headers. The program is measured unmodified: a small preloaded library
 # (compiled here from the source below) notes every texture upload, present
-# (by a renderer or into the window surface) and key event as SDL sees them,
+# (by a renderer, into the window surface or into memory shared with the X
+# server) and key event as SDL sees them,
 # and the peak resident memory at exit. Keys are typed with xdotool; the
 # keys timed for the latency are sent through XTEST by a small Python
 # helper that notes when the server has them.
@@ -99,6 +100,8 @@ watchdog=$!
 # (through a renderer or the window surface) and deliver key events ----
 cat > "$work/spy.cpp" <<'EOF'
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 #include <dlfcn.h>
 #include <time.h>
 
@@ -253,6 +256,44 @@ void LookAtSurface(SDL_Window* window) {
     for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
       hash = (hash ^ at(x, y)) * 1099511628211ull;
   watchHash = hash;
+}
+// Drawn into memory shared with the X server and sent by the program's own
+// XShmPutImage calls: a present is the flush that follows them.
+XImage* sentImage = nullptr;
+Bool XShmPutImage(Display* d, Drawable w, GC gc, XImage* image, int sx,
+                  int sy, int dx, int dy, unsigned int width,
+                  unsigned int height, Bool sendEvent) {
+  static auto real = Next<Bool (*)(Display*, Drawable, GC, XImage*, int, int,
+                                   int, int, unsigned, unsigned, Bool)>(
+      "XShmPutImage");
+  sentImage = image;
+  return real(d, w, gc, image, sx, sy, dx, dy, width, height, sendEvent);
+}
+int XFlush(Display* d) {
+  static auto real = Next<int (*)(Display*)>("XFlush");
+  int rc = real(d);
+  if (XImage* s = sentImage; s && s->bits_per_pixel == 32) {
+    shownW = s->width;
+    shownH = s->height;
+    int bw = s->width < s->height * 4 / 3 ? s->width : s->height * 4 / 3;
+    int bh = bw * 3 / 4, bx = (s->width - bw) / 2, by = (s->height - bh) / 2;
+    auto at = [&](int x, int y) {
+      return reinterpret_cast<const uint32_t*>(
+          s->data + (by + (2 * y + 1) * bh / 700) *
+                        s->bytes_per_line)[bx + (2 * x + 1) * bw / 1280];
+    };
+    nonBlack = false;
+    for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
+      nonBlack = (at(i % 640, i / 640) & 0xFFFFFF) != 0;
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = watch[1]; y <= watch[3] && y < 350; ++y)
+      for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
+        hash = (hash ^ at(x, y)) * 1099511628211ull;
+    watchHash = hash;
+    Note("P", Mono(), Real(), 1 + nonBlack, watchHash);
+  }
+  sentImage = nullptr;
+  return rc;
 }
 int SDL_UpdateWindowSurface(SDL_Window* w) {
   static auto real = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
