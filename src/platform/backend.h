@@ -86,8 +86,6 @@ int PcKeyBufferCount();
 // false) are lost when the buffer is full then, as at the PC; typed-ahead
 // keys (scripts, replays) wait for room, and those behind them wait too.
 void PcQueueKey(uint64_t at, PcKeystroke key, bool waitForRoom);
-bool PcKeysQueued();
-uint64_t PcNextKeyAt();  // the first queued keystroke's moment
 // Hears every keystroke the moment it enters the buffer (replays record
 // this). An empty function stops it.
 void PcSetKeyObserver(std::function<void(uint64_t, PcKeystroke)> observer);

@@ -62,8 +62,6 @@ class RealTimePacer {
   void Resume();
   bool Frozen() const { return frozen_; }
 
-  uint64_t Limit() const { return limit_; }  // virtual time known so far
-
  private:
   Clock* clock_;
   uint64_t offset_ = 0;  // real minus virtual, microseconds

@@ -227,8 +227,6 @@ void PcQueueKey(uint64_t at, PcKeystroke key, bool waitForRoom) {
   }
   DeliverArrivals();
 }
-bool PcKeysQueued() { return !arriving.empty(); }
-uint64_t PcNextKeyAt() { return arriving.empty() ? now : arriving.front().at; }
 void PcSetKeyObserver(std::function<void(uint64_t, PcKeystroke)> observer) {
   keyObserver = std::move(observer);
 }

@@ -88,17 +88,23 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
+bool PcWritePng(const std::string& path, int width, int height,
+                const uint8_t* rgb) {
+  std::string png;
+  if (width < 1 || height < 1 ||
+      stbi_write_png_to_func(AppendBytes, &png, width, height, 3, rgb,
+                             width * 3) == 0) {
+    return Refuse(path, ENOMEM);
+  }
+  return WriteOutputFile(path, png);
+}
+
 // ---- The four outputs ----
 
 bool PcWriteScreenPng(const std::string& path) {
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
   PcRenderShown(rgb.data());
-  std::string png;
-  if (stbi_write_png_to_func(AppendBytes, &png, kScreenWidth, kScreenHeight, 3,
-                             rgb.data(), kScreenWidth * 3) == 0) {
-    return Refuse(path, ENOMEM);
-  }
-  return WriteOutputFile(path, png);
+  return PcWritePng(path, kScreenWidth, kScreenHeight, rgb.data());
 }
 
 bool PcWritePixelsPgm(const std::string& path) {

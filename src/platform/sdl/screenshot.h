@@ -5,6 +5,6 @@
 #include <string>
 
 // Writes the machine's current picture (palette and DAC applied) scaled to
-// `width` x `height` into `path`, through a temporary file renamed over it,
-// so a failed write leaves nothing half-written. False when it failed.
+// `width` x `height` into `path`, as the headless outputs write theirs
+// (whole or not at all, never through a link, a failure said on stderr).
 bool PcWriteShownPng(const std::string& path, int width, int height);

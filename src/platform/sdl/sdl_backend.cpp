@@ -162,7 +162,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void HandleEvent(const SDL_Event& e);
   void HandlePad(const SDL_Event& e);
   void DeliverPad();
-  uint64_t PadWake(uint64_t now) const;
+  uint64_t PadWake() const;
   bool EventsQueued();
   void Relayout();
   bool UseSurface();
@@ -237,7 +237,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
   bool readable = false;
   for (;;) {
     PcCheckSignal();
-    if (readable || EventsQueued() || PadWake(RealNow()) <= RealNow()) {
+    if (readable || EventsQueued() || PadWake() <= RealNow()) {
       readable = false;
       Pump();
       if (wakeOnInput) return;
@@ -247,7 +247,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
     if (now >= until) return;
     // A note in the title bar goes at its time even in a long sleep.
     uint64_t wake = titleNote_ ? std::min(until, titleNoteUntil_) : until;
-    wake = std::min(wake, PadWake(now));
+    wake = std::min(wake, PadWake());
     if (inputFd_ >= 0) {
       timespec ts{};
       timespec* timeout = nullptr;
@@ -718,10 +718,7 @@ void SdlBackend::Screenshot() {
   bool ok = options_.rawScreenshots
                 ? PcWriteScreenPng(name)
                 : PcWriteShownPng(name, kShotWidth, kShotHeight);
-  if (!ok) {
-    // The raw frame's writer says why itself.
-    if (!options_.rawScreenshots)
-      std::fprintf(stderr, "traxel: cannot write %s\n", name);
+  if (!ok) {  // the writer said why on stderr
     ShowTitle(std::string("could not save ") + name);
     return;
   }
@@ -803,10 +800,9 @@ void SdlBackend::Pump() {
 
 // When the controllers want the events read next: a frame after the last
 // read while one is plugged in, half a second otherwise.
-uint64_t SdlBackend::PadWake(uint64_t now) const {
+uint64_t SdlBackend::PadWake() const {
   if (!padsReady_ || !window_) return UINT64_MAX;
   uint64_t every = pads_.empty() ? 500'000 : 1'000'000 / kRetraceHz;
-  (void)now;
   return lastPump_ + every;
 }
 
