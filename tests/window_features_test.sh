@@ -37,8 +37,13 @@ start_game() {
     SDL_AUDIODRIVER=dummy "$traxel" "$@" \
     2>>"$work/stderr" &
   game_pid=$!
-  win=$(timeout 10 xdotool search --sync --name '^TRAXEL$' | head -n 1)
-  [ -n "$win" ] || { fail start "no window"; return 1; }
+  # This game's own window (a search by name alone can catch the window of
+  # the run before while the server is still taking it down).
+  win=$(window_of "$game_pid")
+  [ -n "$win" ] || {
+    fail start "no window ($*): $(xwininfo -root -tree 2>&1 | grep -ci traxel) TRAXEL windows, game $(kill -0 "$game_pid" 2>/dev/null && echo alive || echo gone); $(tail -n 2 "$work/stderr")"
+    return 1
+  }
   sleep 2.5  # the title screen fades in
 }
 # Waits up to $2 ms for $1 to end; sets $status and $took (ms).
@@ -136,7 +141,7 @@ mkdir -p "$work/quiet" && cd "$work/quiet" || exit 1
 env -u SDL_AUDIODRIVER XDG_CONFIG_HOME="$work/config" "$traxel" --scale 1 \
   2>"$work/quiet/stderr" &
 game_pid=$!
-win=$(timeout 10 xdotool search --sync --name '^TRAXEL$' | head -n 1)
+win=$(window_of "$game_pid")
 sleep 1
 said=$(grep -c . "$work/quiet/stderr")
 if [ "$said" -le 1 ] && ! grep -qv '^traxel: ' "$work/quiet/stderr"; then
@@ -169,10 +174,13 @@ lose_display() {  # case name, then the command that takes the display away
   fi
   game_pid=; runs=$((runs + 1)); [ "$took" -gt "$worst" ] && worst=$took
 }
+# The ways, as commands run once the game is up (so "$win" is its window).
+kill_window() { xdotool windowkill "$win"; }
+destroy_window() { "$grab" --destroy "$win"; }
 kill_server() { stop_xvfb; start_xvfb; }
 for i in 1 2 3; do
-  lose_display "window killed ($i)" xdotool windowkill "$win"
-  lose_display "window destroyed ($i)" "$grab" --destroy "$win"
+  lose_display "window killed ($i)" kill_window
+  lose_display "window destroyed ($i)" destroy_window
   lose_display "X server killed ($i)" kill_server
 done
 pass "display lost" "$runs runs, worst exit $worst ms"
