@@ -33,17 +33,25 @@ stop_xvfb() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_p
 # Starts the game in $work/run; sets $game_pid and $win.
 start_game() {
   mkdir -p "$work/run" && cd "$work/run" || exit 1
-  XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    SDL_AUDIODRIVER=dummy "$traxel" "$@" \
-    2>>"$work/stderr" &
-  game_pid=$!
-  # This game's own window (a search by name alone can catch the window of
-  # the run before while the server is still taking it down).
-  win=$(window_of "$game_pid")
-  [ -n "$win" ] || {
-    fail start "no window ($*): $(xwininfo -root -tree 2>&1 | grep -ci traxel) TRAXEL windows, game $(kill -0 "$game_pid" 2>/dev/null && echo alive || echo gone); $(tail -n 2 "$work/stderr")"
+  local try
+  for try in 1 2; do
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+      SDL_AUDIODRIVER=dummy "$traxel" "$@" >"$work/stdout" \
+      2>>"$work/stderr" &
+    game_pid=$!
+    # This game's own window (a search by name alone can catch the window
+    # of the run before while the server is still taking it down).
+    win=$(window_of "$game_pid")
+    [ -n "$win" ] && break
+    # An X server started a moment ago sometimes refuses the first client:
+    # the game then says "Graphics error", as it must. Once more, said so.
+    if [ "$try" -eq 1 ] && grep -q "^Graphics error$" "$work/stdout"; then
+      echo "(the X server refused the game's first connection; once more)"
+      continue
+    fi
+    fail start "no window ($*): game $(kill -0 "$game_pid" 2>/dev/null && echo alive || echo gone), said: $(cat "$work/stdout") $(tail -n 2 "$work/stderr")"
     return 1
-  }
+  done
   sleep 2.5  # the title screen fades in
 }
 # Waits up to $2 ms for $1 to end; sets $status and $took (ms).
