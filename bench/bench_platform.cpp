@@ -167,7 +167,7 @@ void BM_FramePath(benchmark::State& state) {
     }
     const FrameRects& changed = frame.Update(video.data(), palette, dac);
     benchmark::DoNotOptimize(
-        scaler.Scale(frame.Pixels(), changed, out.data(), outW).size());
+        scaler.Scale(frame.Pixels(), changed, out.data(), outW, &frame).size());
   }
 }
 BENCHMARK(BM_FramePath)

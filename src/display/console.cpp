@@ -29,6 +29,10 @@ uint8_t* CellPixels(int column, int row, int line) {
   return PcVideoMemory() + ((row - 1) * kCellHeight + line) * kScreenWidth +
          (column - 1) * kCellWidth;
 }
+// The rows of a row of cells, as written.
+void NoteCellWritten(int row) {
+  PcNoteVideoRows((row - 1) * kCellHeight, row * kCellHeight - 1);
+}
 
 }  // namespace
 
@@ -57,6 +61,7 @@ void ConsolePutChar(uint8_t ch) {
   }
   cs.saved[cs.row - 1][cs.column - 1] = true;
   const uint8_t* glyph = BitmapGlyph(ch);
+  NoteCellWritten(cs.row);
   for (int r = 0; r < 8; ++r) {
     uint8_t* dst = CellPixels(cs.column, cs.row, kGlyphTop + r);
     for (int c = 0; c < 8; ++c) {
@@ -89,6 +94,7 @@ void ConsoleBackspace() {
   bool& saved = cs.saved[cs.row - 1][cs.column - 1];
   if (!saved) return;
   const uint8_t* from = cs.under[cs.row - 1][cs.column - 1];
+  NoteCellWritten(cs.row);
   for (int line = 0; line < kCellHeight; ++line) {
     std::memcpy(CellPixels(cs.column, cs.row, line), from + line * kCellWidth,
                 kCellWidth);

@@ -23,6 +23,10 @@ namespace {
 PcBackend* backend = nullptr;
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> video{};
+// Per row, the round of looks in which it was last written; a watcher's
+// mark is the round that began after its last look.
+std::array<uint64_t, kScreenHeight> rowWritten{};
+uint64_t lookRound = 1;
 std::array<uint8_t, 16> palette{};
 std::array<uint8_t, 768> dac{};
 
@@ -84,6 +88,7 @@ void PcInstallBackend(PcBackend* newBackend) {
   if (backend && tone != 0) backend->ToneChanged(now, 0);
   backend = newBackend;
   video.fill(0);
+  PcNoteVideoRows(0, kScreenHeight - 1);
   std::memcpy(palette.data(), kDefaultPalette, 16);
   PcDefaultDac(dac.data());
   keyHead = keyTail = 0;
@@ -101,6 +106,18 @@ void PcInstallBackend(PcBackend* newBackend) {
 bool PcOpenDisplay() { return Backend().OpenDisplay(); }
 void PcCloseDisplay() { Backend().CloseDisplay(); }
 uint8_t* PcVideoMemory() { return video.data(); }
+
+void PcNoteVideoRows(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, kScreenHeight - 1);
+  for (int y = first; y <= last; ++y) rowWritten[y] = lookRound;
+}
+
+void PcTakeVideoRows(uint64_t* seen, uint8_t written[kScreenHeight]) {
+  for (int y = 0; y < kScreenHeight; ++y)
+    written[y] = rowWritten[y] >= *seen ? 1 : 0;
+  *seen = ++lookRound;
+}
 
 void PcSetPaletteRegister(int index, uint8_t egaValue) {
   if (index < 0 || index > 15) return;

@@ -39,6 +39,13 @@ void PcCloseDisplay();
 // Video memory: kScreenWidth x kScreenHeight colour numbers 0..15, row by
 // row. Every drawing writes here and every pixel probe reads here.
 uint8_t* PcVideoMemory();
+// Whoever writes video memory notes the rows it wrote (first..last, cut to
+// the screen), so that showing the picture looks only at those rows.
+void PcNoteVideoRows(int first, int last);
+// The rows noted since this watcher last asked: written[y] is 1 for each
+// of them, 0 for the rest. `seen` is the watcher's own mark, 0 before its
+// first look (every row counts as written then).
+void PcTakeVideoRows(uint64_t* seen, uint8_t written[kScreenHeight]);
 
 // Palette registers: 16 entries, each a 6-bit EGA value (rgbRGB) that picks
 // a DAC entry. Default 0..5, 20, 7, 56..63.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr int kW = kScreenWidth, kH = kScreenHeight;
+constexpr int kGroups = kW / 8;  // groups of 8 pixels in a row
 
 // a + (b - a) * w / 256 on each 8-bit channel, two channels per multiply.
 inline uint32_t Mix(uint32_t a, uint32_t b, int w) {
@@ -86,13 +88,15 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int n) {
 class SpanBuilder {
  public:
   explicit SpanBuilder(ShownFrame::Span* out) : out_(out) {}
-  void Note(int x) {
-    if (x - last_ - 1 <= kRectCost && last_ >= 0) {
-      last_ = x;
+  // Columns first..last changed (left of none noted yet).
+  void Note(int first, int last) {
+    if (first - last_ - 1 <= ShownFrame::kSpanGap && last_ >= 0) {
+      last_ = last;
       return;
     }
     if (last_ >= 0) out_[n_++] = {first_, last_};
-    first_ = last_ = x;
+    first_ = first;
+    last_ = last;
   }
   int Finish() {
     if (last_ >= 0) out_[n_++] = {first_, last_};
@@ -106,13 +110,22 @@ class SpanBuilder {
 
 }  // namespace
 
-ShownFrame::ShownFrame() : video_(kW * kH), rowColours_(kH), rgb_(kW * kH) {}
+ShownFrame::ShownFrame()
+    : video_(kW * kH),
+      groupColours_(kH * kGroups),
+      rowColours_(kH),
+      rgb_(kW * kH) {}
 
 bool ShownFrame::Differs(const uint8_t* video, const uint8_t* palette,
-                         const uint8_t* dac) const {
-  return !valid_ || std::memcmp(palette_.data(), palette, 16) ||
-         std::memcmp(dac_.data(), dac, 768) ||
-         std::memcmp(video_.data(), video, video_.size());
+                         const uint8_t* dac, const uint8_t* rowsWritten) const {
+  if (!valid_ || std::memcmp(palette_.data(), palette, 16) ||
+      std::memcmp(dac_.data(), dac, 768))
+    return true;
+  if (!rowsWritten) return std::memcmp(video_.data(), video, video_.size());
+  for (int y = 0; y < kH; ++y)
+    if (rowsWritten[y] && std::memcmp(&video_[y * kW], video + y * kW, kW))
+      return true;
+  return false;
 }
 
 void ShownFrame::Gather(int y) {
@@ -154,8 +167,8 @@ void ShownFrame::Gather(int y) {
 }
 
 const FrameRects& ShownFrame::Update(const uint8_t* video,
-                                     const uint8_t* palette,
-                                     const uint8_t* dac) {
+                                     const uint8_t* palette, const uint8_t* dac,
+                                     const uint8_t* rowsWritten) {
   std::array<uint32_t, 16> lut;
   unsigned changedColours = 0;  // bit c: colour c now shows differently
   for (int c = 0; c < 16; ++c) {
@@ -170,59 +183,92 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
 
   changes_.clear();
   open_.clear();
+  rowSpans_.clear();
   for (int y = 0; y < kH; ++y) {
+    rowStart_[y] = static_cast<int>(rowSpans_.size());
     const uint8_t* src = video + y * kW;
     uint8_t* seen = &video_[y * kW];
-    // A row holding a colour whose value changed is looked at whole; any
-    // other row only where its colour numbers changed.
-    bool recolour = !valid_ || (rowColours_[y] & changedColours);
-    if (!recolour && std::memcmp(src, seen, kW) == 0) continue;
+    // The colours of this row whose value changed: the groups holding them
+    // are looked at wherever they are; elsewhere only where colour numbers
+    // changed, in the rows written since the last update.
+    unsigned recolour = valid_ ? rowColours_[y] & changedColours : 0xFFFFu;
+    if (!recolour) {
+      if (rowsWritten && !rowsWritten[y]) {
+        assert(std::memcmp(src, seen, kW) == 0 &&
+               "video memory written without noting the row");
+        continue;
+      }
+      if (std::memcmp(src, seen, kW) == 0) continue;
+    }
     uint32_t* shown = &rgb_[y * kW];
-    SpanBuilder spans(spans_.data());
-    // The row is converted 8 pixels at a time, and 8 are written back when
-    // any of them shows a new colour.
-    auto convert = [&](int x, unsigned* colours) {
+    uint16_t* groups = &groupColours_[y * kGroups];
+    SpanBuilder spans(exact_.data());
+    // Group g of 8 pixels is converted, noting its colours, and its 8
+    // pixels are written back when any of them shows a new colour.
+    auto convert = [&](int g) {
+      const int x = g * 8;
       uint32_t c[8];
+      unsigned colours = 0;
       for (int k = 0; k < 8; ++k) {
         unsigned v = src[x + k] & 15u;
-        *colours |= 1u << v;
+        colours |= 1u << v;
         c[k] = lut[v];
       }
+      groups[g] = static_cast<uint16_t>(colours);
       if (std::memcmp(c, shown + x, sizeof c) == 0) return;
       int first = 0, last = 7;
       while (c[first] == shown[x + first]) ++first;
       while (c[last] == shown[x + last]) --last;
       // Within 8 pixels any gap is small: one span takes them all.
-      spans.Note(x + first);
-      spans.Note(x + last);
+      spans.Note(x + first, x + last);
       std::memcpy(shown + x, c, sizeof c);
     };
-    if (recolour) {
-      unsigned colours = 0;  // the colours the row holds, exactly
-      for (int x = 0; x < kW; x += 8) convert(x, &colours);
-      rowColours_[y] = static_cast<uint16_t>(colours);
+    if (std::popcount(recolour) > kFewColours) {
+      // A change to many colours at once (a fade): the whole row.
+      for (int g = 0; g < kGroups; ++g) convert(g);
       std::memcpy(seen, src, kW);
+    } else if (rowsWritten && !rowsWritten[y]) {
+      // Colour numbers as they were: the groups holding a recoloured colour.
+      assert(std::memcmp(src, seen, kW) == 0 &&
+             "video memory written without noting the row");
+      for (int g = 0; g < kGroups; ++g)
+        if (groups[g] & recolour) convert(g);
     } else {
-      // Only where colour numbers changed. The colours of the pixels that
-      // stayed are in the row's set already; it is a superset, which costs
-      // at most some work after a later palette change.
-      int from = FirstDifference(src, seen, kW) & ~7;
-      int to = LastDifference(src, seen, kW);
-      unsigned colours = rowColours_[y];
-      for (int x = from; x <= to; x += 8) {
-        uint64_t u, v;
-        std::memcpy(&u, src + x, 8);
-        std::memcpy(&v, seen + x, 8);
-        if (u == v) continue;
-        convert(x, &colours);
-        std::memcpy(seen + x, src + x, 8);
+      // Those, and the groups whose colour numbers changed.
+      int from = 0, to = kW - 1;
+      if (!recolour) {
+        from = FirstDifference(src, seen, kW);
+        to = LastDifference(src, seen, kW);
       }
-      rowColours_[y] = static_cast<uint16_t>(colours);
+      for (int g = from / 8; g <= to / 8; ++g) {
+        uint64_t u, v;
+        std::memcpy(&u, src + g * 8, 8);
+        std::memcpy(&v, seen + g * 8, 8);
+        if (u == v && !(groups[g] & recolour)) continue;
+        convert(g);
+        std::memcpy(seen + g * 8, src + g * 8, 8);
+      }
     }
-    spanCount_ = spans.Finish();
-    if (!valid_) spans_[0] = {0, kW - 1}, spanCount_ = 1;  // all of it anew
+    unsigned colours = 0;
+    for (int g = 0; g < kGroups; ++g) colours |= groups[g];
+    rowColours_[y] = static_cast<uint16_t>(colours);
+    int exact = spans.Finish();
+    if (!valid_) exact_[0] = {0, kW - 1}, exact = 1;  // all of it anew
+    // The spans as they are, for the scaler; joined where they are close
+    // for the rectangles.
+    rowSpans_.insert(rowSpans_.end(), exact_.begin(), exact_.begin() + exact);
+    spanCount_ = 0;
+    for (int i = 0; i < exact; ++i) {
+      if (spanCount_ > 0 &&
+          exact_[i].first - spans_[spanCount_ - 1].last - 1 <= kRectCost) {
+        spans_[spanCount_ - 1].last = exact_[i].last;
+      } else {
+        spans_[spanCount_++] = exact_[i];
+      }
+    }
     if (spanCount_ > 0) Gather(y);
   }
+  rowStart_[kH] = static_cast<int>(rowSpans_.size());
   for (const Open& r : open_)
     changes_.push_back(
         {r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1});
@@ -260,6 +306,29 @@ std::vector<CrispScaler::Tap> CrispScaler::Taps(int in, int out) {
   return taps;
 }
 
+namespace {
+
+// For each source pixel, the first output pixel whose taps reach it or a
+// later one, and the last whose taps reach it or an earlier one: taps only
+// move forward, so the output pixels reaching first..last run from
+// from[first] to to[last] (none when that is backwards).
+void Reaches(const std::vector<CrispScaler::Tap>& taps, int in,
+             std::vector<int>* from, std::vector<int>* to) {
+  int out = static_cast<int>(taps.size());
+  from->resize(in);
+  to->resize(in);
+  for (int i = 0, o = 0; i < in; ++i) {
+    while (o < out && taps[o].i1 < i) ++o;
+    (*from)[i] = o;
+  }
+  for (int i = in - 1, o = out - 1; i >= 0; --i) {
+    while (o >= 0 && taps[o].i0 > i) --o;
+    (*to)[i] = o;
+  }
+}
+
+}  // namespace
+
 void CrispScaler::Configure(int outW, int outH) {
   outW_ = std::max(outW, 0);
   outH_ = std::max(outH, 0);
@@ -267,76 +336,130 @@ void CrispScaler::Configure(int outW, int outH) {
   xNearest_ = std::all_of(xTaps_.begin(), xTaps_.end(),
                           [](const Tap& t) { return t.w == 0; });
   yTaps_ = Taps(kH, outH_);
+  Reaches(xTaps_, kW, &xFrom_, &xTo_);
+  Reaches(yTaps_, kH, &yFrom_, &yTo_);
   rows_.assign(static_cast<size_t>(outW_) * kH, 0);
   fresh_ = true;
 }
 
-namespace {
-
-// The output pixels whose taps reach source pixels first..last: taps only
-// move forward, so they form one run.
-void Reach(const std::vector<CrispScaler::Tap>& taps, int first, int last,
-           int* from, int* to) {
-  using Tap = CrispScaler::Tap;
-  auto a = std::partition_point(taps.begin(), taps.end(),
-                                [&](const Tap& t) { return t.i1 < first; });
-  auto b = std::partition_point(a, taps.end(),
-                                [&](const Tap& t) { return t.i0 <= last; });
-  *from = static_cast<int>(a - taps.begin());
-  *to = static_cast<int>(b - taps.begin()) - 1;
+void CrispScaler::Across(const uint32_t* src, int y, int dx0, int dx1) {
+  uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
+  if (outW_ == kW) {
+    std::memcpy(row + dx0, src + dx0, (dx1 - dx0 + 1) * 4u);
+  } else if (xNearest_) {
+    for (int d = dx0; d <= dx1; ++d) row[d] = src[xTaps_[d].i0];
+  } else {
+    for (int d = dx0; d <= dx1; ++d) {
+      const Tap& t = xTaps_[d];
+      row[d] = t.w ? Mix(src[t.i0], src[t.i1], t.w) : src[t.i0];
+    }
+  }
 }
 
-}  // namespace
+void CrispScaler::Down(int o, int dx0, int dx1, uint32_t* out, int outPitch) {
+  size_t n = static_cast<size_t>(dx1 - dx0 + 1);
+  const Tap& t = yTaps_[o];
+  const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * outW_ + dx0];
+  uint32_t* dst = out + static_cast<ptrdiff_t>(o) * outPitch + dx0;
+  if (!t.w) {
+    std::memcpy(dst, a, n * 4);
+    return;
+  }
+  const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * outW_ + dx0];
+  MixRows(reinterpret_cast<const uint8_t*>(a),
+          reinterpret_cast<const uint8_t*>(b), t.w,
+          reinterpret_cast<uint8_t*>(dst), n * 4);
+}
 
 const FrameRects& CrispScaler::Scale(const uint32_t* frame,
                                      const FrameRects& changed, uint32_t* out,
-                                     int outPitch) {
+                                     int outPitch,
+                                     const ShownFrame* rowChanges) {
   static const FrameRects kWhole = {{0, 0, kW, kH}};
   const FrameRects& parts = fresh_ ? kWhole : changed;
   touched_.clear();
   if (outW_ == 0 || outH_ == 0) return touched_;
+  bool exact = rowChanges && !fresh_;
   fresh_ = false;
-  // Across first, for every part: the changed source rows over the output
-  // columns they reach. The rest of the cache still holds what its
-  // unchanged pixels give, so every output row read below is current.
+  // What the parts reach in the output.
   for (const FrameRect& c : parts) {
     if (c.Empty()) continue;
-    int dx0, dx1, dy0, dy1;
-    Reach(xTaps_, c.x, c.x + c.w - 1, &dx0, &dx1);
-    Reach(yTaps_, c.y, c.y + c.h - 1, &dy0, &dy1);
+    int dx0 = xFrom_[c.x], dx1 = xTo_[c.x + c.w - 1];
+    int dy0 = yFrom_[c.y], dy1 = yTo_[c.y + c.h - 1];
     if (dx1 < dx0 || dy1 < dy0) continue;
-    for (int y = c.y; y < c.y + c.h; ++y) {
-      const uint32_t* src = frame + y * kW;
-      uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
-      if (outW_ == kW) {
-        std::memcpy(row + dx0, src + dx0, (dx1 - dx0 + 1) * 4u);
-      } else if (xNearest_) {
-        for (int d = dx0; d <= dx1; ++d) row[d] = src[xTaps_[d].i0];
-      } else {
-        for (int d = dx0; d <= dx1; ++d) {
-          const Tap& t = xTaps_[d];
-          row[d] = t.w ? Mix(src[t.i0], src[t.i1], t.w) : src[t.i0];
-        }
-      }
-    }
     touched_.push_back({dx0, dy0, dx1 - dx0 + 1, dy1 - dy0 + 1});
+    if (exact) continue;
+    // Across: the changed source rows over the output columns they reach.
+    // The rest of the cache still holds what its unchanged pixels give, so
+    // every output row read below is current.
+    for (int y = c.y; y < c.y + c.h; ++y) Across(frame + y * kW, y, dx0, dx1);
+  }
+  if (exact) {
+    ScaleRowChanges(frame, *rowChanges, out, outPitch);
+    return touched_;
   }
   // Then down: every output row a part reaches, from the cache.
-  for (const FrameRect& r : touched_) {
-    size_t n = static_cast<size_t>(r.w);
-    for (int o = r.y; o < r.y + r.h; ++o) {
-      const Tap& t = yTaps_[o];
-      const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * outW_ + r.x];
-      uint32_t* dst = out + static_cast<ptrdiff_t>(o) * outPitch + r.x;
-      if (!t.w) {
-        std::memcpy(dst, a, n * 4);
-        continue;
+  for (const FrameRect& r : touched_)
+    for (int o = r.y; o < r.y + r.h; ++o)
+      Down(o, r.x, r.x + r.w - 1, out, outPitch);
+  return touched_;
+}
+
+// Only the output pixels that sample a changed source pixel: across, each
+// changed span of a row over the output columns it reaches; then down, each
+// output row that reads a changed row, over the columns changed in either
+// of the two rows it mixes.
+void CrispScaler::ScaleRowChanges(const uint32_t* frame, const ShownFrame& f,
+                                  uint32_t* out, int outPitch) {
+  reach_.clear();
+  for (int y = 0; y < kH; ++y) {
+    reachStart_[y] = static_cast<int>(reach_.size());
+    for (const ShownFrame::Span& s : f.RowChanges(y)) {
+      int dx0 = xFrom_[s.first], dx1 = xTo_[s.last];
+      if (dx1 < dx0) continue;
+      Across(frame + y * kW, y, dx0, dx1);
+      // Spans next to each other in the source may share an output column.
+      if (static_cast<int>(reach_.size()) > reachStart_[y] &&
+          dx0 <= reach_.back().last + 1) {
+        reach_.back().last = std::max(reach_.back().last, dx1);
+      } else {
+        reach_.push_back({dx0, dx1});
       }
-      const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * outW_ + r.x];
-      MixRows(reinterpret_cast<const uint8_t*>(a),
-              reinterpret_cast<const uint8_t*>(b), t.w,
-              reinterpret_cast<uint8_t*>(dst), n * 4);
     }
   }
-  return touched_;
+  reachStart_[kH] = static_cast<int>(reach_.size());
+  auto reachOf = [&](int y) {
+    return std::span<const ShownFrame::Span>(
+        reach_.data() + reachStart_[y],
+        static_cast<size_t>(reachStart_[y + 1] - reachStart_[y]));
+  };
+  int done = -1;  // output rows up to here are redone
+  for (int y = 0; y < kH; ++y) {
+    if (reachStart_[y] == reachStart_[y + 1]) continue;
+    for (int o = std::max(yFrom_[y], done + 1); o <= yTo_[y]; ++o) {
+      const Tap& t = yTaps_[o];
+      auto a = reachOf(t.i0);
+      auto b =
+          t.i1 != t.i0 ? reachOf(t.i1) : std::span<const ShownFrame::Span>();
+      // The union of the two rows' columns, left to right.
+      size_t i = 0, j = 0;
+      while (i < a.size() || j < b.size()) {
+        ShownFrame::Span run =
+            j >= b.size() || (i < a.size() && a[i].first <= b[j].first)
+                ? a[i++]
+                : b[j++];
+        for (;;) {
+          if (i < a.size() && a[i].first <= run.last + 1) {
+            run.last = std::max(run.last, a[i++].last);
+          } else if (j < b.size() && b[j].first <= run.last + 1) {
+            run.last = std::max(run.last, b[j++].last);
+          } else {
+            break;
+          }
+        }
+        Down(o, run.first, run.last, out, outPitch);
+      }
+      done = o;
+    }
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,9 +28,10 @@ FrameRect Bounds(const FrameRects& rects);
 class ShownFrame {
  public:
   ShownFrame();
-  // Cheap: the machine state differs from what was last converted.
-  bool Differs(const uint8_t* video, const uint8_t* palette,
-               const uint8_t* dac) const;
+  // Cheap: the machine state differs from what was last converted (only
+  // the rows flagged in `rowsWritten` compared, when given; see Update).
+  bool Differs(const uint8_t* video, const uint8_t* palette, const uint8_t* dac,
+               const uint8_t* rowsWritten = nullptr) const;
   // Converts the machine state; returns where colours changed (all of the
   // frame after Invalidate), sorted top to bottom, then left to right. Each
   // row's changes are spans of columns, and a span joins the rectangle
@@ -37,11 +39,24 @@ class ShownFrame {
   // hold what moved and little else: two changes far apart in one row, a
   // slanted line, or a change at the top and one at the bottom do not
   // repaint what lies between them (unless they are more than kMaxRects).
-  // Empty: no change.
+  // Empty: no change. With `rowsWritten` (a flag per row), rows not
+  // flagged are taken to hold what they held (only a palette or DAC change
+  // can change how they look); without it every row is compared.
   const FrameRects& Update(const uint8_t* video, const uint8_t* palette,
-                           const uint8_t* dac);
+                           const uint8_t* dac,
+                           const uint8_t* rowsWritten = nullptr);
   void Invalidate() { valid_ = false; }
   const uint32_t* Pixels() const { return rgb_.data(); }  // row by row
+
+  struct Span {
+    int first, last;  // columns, inclusive
+  };
+  // Row y's changes in the last Update, left to right: the rectangles'
+  // changes as they are, a span covering changes at most kSpanGap apart.
+  std::span<const Span> RowChanges(int y) const {
+    return {rowSpans_.data() + rowStart_[y],
+            static_cast<size_t>(rowStart_[y + 1] - rowStart_[y])};
+  }
 
   // What one more rectangle is taken to cost, in source pixels redone:
   // changes of a row at most this far apart are one span, and a span
@@ -50,10 +65,11 @@ class ShownFrame {
   static constexpr int kRectCost = 32;
   // More rectangles than this come as the one that holds them all.
   static constexpr size_t kMaxRects = 256;
-
-  struct Span {
-    int first, last;  // columns, inclusive
-  };
+  // A change to more colours than this in a row converts the row whole
+  // rather than looking for the pixels of each.
+  static constexpr int kFewColours = 4;
+  // Changes of a row at most this far apart are one of its RowChanges.
+  static constexpr int kSpanGap = 4;
 
  private:
   struct Open {  // a rectangle still growing downwards; inclusive bounds
@@ -61,8 +77,10 @@ class ShownFrame {
   };
   void Gather(int y);  // row y's spans into the rectangles
 
-  std::vector<uint8_t> video_;        // colour numbers last converted
-  std::vector<uint16_t> rowColours_;  // per row: bit c set when c is in it
+  std::vector<uint8_t> video_;  // colour numbers last converted
+  // Per group of 8 pixels, and per row: bit c set when colour c is in it.
+  std::vector<uint16_t> groupColours_;
+  std::vector<uint16_t> rowColours_;
   std::array<uint8_t, 16> palette_{};
   std::array<uint8_t, 768> dac_{};
   std::array<uint32_t, 16> lut_{};
@@ -72,6 +90,9 @@ class ShownFrame {
   // Spans are more than kRectCost apart, so a row has at most this many.
   std::array<Span, kScreenWidth / (kRectCost + 2) + 1> spans_{};
   int spanCount_ = 0;
+  std::array<Span, kScreenWidth / (kSpanGap + 2) + 1> exact_{};  // one row's
+  std::vector<Span> rowSpans_;                     // RowChanges, row by row
+  std::array<int, kScreenHeight + 1> rowStart_{};  // row y's in rowSpans_
   bool valid_ = false;
 };
 
@@ -92,8 +113,12 @@ class CrispScaler {
   // samples gives none. Neighbours may share the row or column where an
   // output pixel mixes two source pixels. `out` points at the
   // output's top-left pixel and `outPitch` is its row length in pixels.
+  // Given the ShownFrame that reported `changed`, only the output pixels
+  // that sample a pixel of its RowChanges are redone (the rectangles
+  // returned are still those of `changed`).
   const FrameRects& Scale(const uint32_t* frame, const FrameRects& changed,
-                          uint32_t* out, int outPitch);
+                          uint32_t* out, int outPitch,
+                          const ShownFrame* rowChanges = nullptr);
 
   // One output pixel's sample: source pixels i0 and i1 mixed by w / 256.
   struct Tap {
@@ -106,6 +131,16 @@ class CrispScaler {
   bool fresh_ = true;      // nothing scaled yet at this size
   bool xNearest_ = false;  // across, every output pixel is one source pixel
   std::vector<Tap> xTaps_, yTaps_;
+  // The output pixels reaching each source pixel (see Reaches in the .cpp).
+  std::vector<int> xFrom_, xTo_, yFrom_, yTo_;
   std::vector<uint32_t> rows_;  // each source row scaled across, outW_ wide
   FrameRects touched_;
+  // Where each source row's changes reach across, as for RowChanges.
+  std::vector<ShownFrame::Span> reach_;
+  std::array<int, kScreenHeight + 1> reachStart_{};
+
+  void Across(const uint32_t* src, int y, int dx0, int dx1);
+  void Down(int o, int dx0, int dx1, uint32_t* out, int outPitch);
+  void ScaleRowChanges(const uint32_t* frame, const ShownFrame& f,
+                       uint32_t* out, int outPitch);
 };

@@ -200,6 +200,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   SDL_Texture* picture_ = nullptr;
   SDL_Texture* prescale_ = nullptr;
   ShownFrame frame_;           // the picture as last presented
+  uint64_t videoSeen_ = 0;     // PcTakeVideoRows' mark
   bool dirty_ = true;          // the whole window needs painting
   bool relayout_ = false;      // the window's size may have changed
   bool textExpected_ = false;  // the last key press waits for its text
@@ -605,8 +606,10 @@ void SdlBackend::Present() {
   if (!surface_ && !picture_ && !canvas_.IsOpen()) return;
   // One pass finds what changed and converts it; nothing changed, nothing
   // else is done.
-  const FrameRects& changed =
-      frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
+  uint8_t written[kScreenHeight];
+  PcTakeVideoRows(&videoSeen_, written);
+  const FrameRects& changed = frame_.Update(
+      PcVideoMemory(), PcPaletteRegisters(), PcDacTable(), written);
   // A change that shows no different colour anywhere (drawn and undone, a
   // DAC entry no register picks) is no new picture.
   if (!dirty_ && changed.empty()) return;
@@ -643,8 +646,8 @@ void SdlBackend::PresentCanvas(const FrameRects& changed) {
       std::fill_n(base + static_cast<size_t>(y) * pitch, canvas_.Width(), 0u);
     scaler_.Configure(box.w, box.h);
   }
-  const FrameRects& out =
-      scaler_.Scale(Shown(), changed, base + box.y * pitch + box.x, pitch);
+  const FrameRects& out = scaler_.Scale(
+      Shown(), changed, base + box.y * pitch + box.x, pitch, &frame_);
   if (dirty_) {
     canvas_.Send(0, 0, canvas_.Width(), canvas_.Height());
   } else {
@@ -667,7 +670,8 @@ void SdlBackend::PresentSurface(const FrameRects& changed) {
     scaler_.Configure(box.w, box.h);
   }
   auto* origin = reinterpret_cast<uint32_t*>(base) + box.y * pitch + box.x;
-  const FrameRects& out = scaler_.Scale(Shown(), changed, origin, pitch);
+  const FrameRects& out =
+      scaler_.Scale(Shown(), changed, origin, pitch, &frame_);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_);

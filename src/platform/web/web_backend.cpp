@@ -200,15 +200,20 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     }
     const uint8_t* video = PcVideoMemory();
     const uint8_t* palette = PcPaletteRegisters();
-    if (!resized && !frame_.Differs(video, palette, swappedDac_)) return;
+    // Rows not written since the last look hold what was converted then.
+    uint8_t written[kScreenHeight];
+    PcTakeVideoRows(&videoSeen_, written);
+    if (!resized && !frame_.Differs(video, palette, swappedDac_, written))
+      return;
     if (resized) {
       scaler_.Configure(w, h);
       out_.assign(static_cast<size_t>(w) * h, 0xFF000000u);
       frame_.Invalidate();
     }
-    const FrameRects& changed = frame_.Update(video, palette, swappedDac_);
+    const FrameRects& changed =
+        frame_.Update(video, palette, swappedDac_, written);
     const FrameRects& touched =
-        scaler_.Scale(frame_.Pixels(), changed, out_.data(), w);
+        scaler_.Scale(frame_.Pixels(), changed, out_.data(), w, &frame_);
     FrameRect r = resized ? FrameRect{0, 0, w, h} : Bounds(touched);
     if (r.Empty()) return;
     traxel_present(out_.data(), w, h, r.x, r.y, r.w, r.h);
@@ -239,6 +244,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   bool open_ = false;
   bool woken_ = false;  // input came since the last sleep that waits for it
   ShownFrame frame_;
+  uint64_t videoSeen_ = 0;  // PcTakeVideoRows' mark
   CrispScaler scaler_;
   std::vector<uint32_t> out_;
   uint8_t swappedDac_[768] = {};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "platform/backend.h"
@@ -23,8 +24,8 @@ struct Machine {
     std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
     PcDefaultDac(dac);
   }
-  FrameRects Update(ShownFrame& f) {
-    return f.Update(video.data(), palette, dac);
+  FrameRects Update(ShownFrame& f, const uint8_t* rowsWritten = nullptr) {
+    return f.Update(video.data(), palette, dac, rowsWritten);
   }
   bool Differs(const ShownFrame& f) const {
     return f.Differs(video.data(), palette, dac);
@@ -278,13 +279,22 @@ TEST(CrispScaler, TapsAreNearestAtWholeMultiplesAndBlendOnlyAtEdges) {
   }
 }
 
-// Scaling only the changed rectangles must give what scaling the whole
-// frame anew gives, at whole, fractional and shrinking sizes.
+// Scaling only the changed rectangles, or only the changed spans of each
+// row (the frame told which rows were written), must give what scaling the
+// whole frame anew gives, at whole, fractional and shrinking sizes.
 TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
   std::mt19937 rng(7);
-  for (auto [w, h] :
-       {std::pair{640, 480}, {1280, 960}, {1000, 750}, {320, 240}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
+  for (auto [w, h, exact] : {std::tuple{640, 480, false},
+                             {1280, 960, false},
+                             {1000, 750, false},
+                             {320, 240, false},
+                             {640, 480, true},
+                             {1280, 960, true},
+                             {1440, 1080, true},
+                             {1000, 750, true},
+                             {320, 240, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << w << "x" << h << (exact ? ", row changes" : ""));
     Machine m;
     for (auto& v : m.video) v = static_cast<uint8_t>(rng() % 16);
     ShownFrame frame;
@@ -292,17 +302,22 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
     partial.Configure(w, h);
     std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
     partial.Scale(frame.Pixels(), m.Update(frame), out.data(), w + 3);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 24; ++round) {
+      const std::vector<uint8_t> before = m.video;
       // Small boxes of new colours here and there, a slanted line, specks
-      // far apart along rows, or a palette change.
-      if (round % 5 == 4) {
+      // far apart along rows, or a palette change (with specks, too).
+      if (round % 6 == 5) {
         m.palette[rng() % 16] = static_cast<uint8_t>(rng() % 64);
-      } else if (round % 5 == 3) {
+        for (int speck = 0; speck < 40; ++speck)
+          m.video[rng() % (kW * kH)] = static_cast<uint8_t>(rng() % 16);
+      } else if (round % 6 == 4) {
+        m.palette[rng() % 16] = static_cast<uint8_t>(rng() % 64);
+      } else if (round % 6 == 3) {
         int x0 = static_cast<int>(rng() % (kW - 200));
         int y0 = static_cast<int>(rng() % (kH - 70));
         auto c = static_cast<uint8_t>(rng() % 16);
         for (int x = 0; x < 200; ++x) m.video[(y0 + x / 3) * kW + x0 + x] = c;
-      } else if (round % 5 == 2) {
+      } else if (round % 6 == 2) {
         for (int speck = 0; speck < 40; ++speck)
           m.video[(rng() % 8 + 100) * kW + rng() % kW] =
               static_cast<uint8_t>(rng() % 16);
@@ -316,9 +331,21 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
                   static_cast<uint8_t>(rng() % 16);
         }
       }
-      FrameRects changed = m.Update(frame);
-      FrameRects touched =
-          partial.Scale(frame.Pixels(), changed, out.data(), w + 3);
+      // The rows written: those that changed and, as a drawing may well
+      // write what was there, some that did not.
+      uint8_t written[kH];
+      for (int y = 0; y < kH; ++y)
+        written[y] = !std::equal(&before[y * kW], &before[(y + 1) * kW],
+                                 &m.video[y * kW]) ||
+                     rng() % 8 == 0;
+      FrameRects changed = m.Update(frame, exact ? written : nullptr);
+      FrameRects touched = partial.Scale(frame.Pixels(), changed, out.data(),
+                                         w + 3, exact ? &frame : nullptr);
+      ShownFrame fresh;
+      m.Update(fresh);
+      ASSERT_TRUE(
+          std::equal(frame.Pixels(), frame.Pixels() + kW * kH, fresh.Pixels()))
+          << "frame after round " << round;
       if (changed.empty()) {
         EXPECT_TRUE(touched.empty());
       }
