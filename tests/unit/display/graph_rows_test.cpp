@@ -141,6 +141,18 @@ TEST_F(GraphRowsTest, EveryDrawingNotesTheRowsItChanges) {
   EXPECT_EQ(Unnoted([] { ASSERT_EQ(InitGraph(), 0); }), "");
 }
 
+// The rows flagged, as "first-last" runs.
+std::string Flagged(const uint8_t written[kScreenHeight]) {
+  std::string runs;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    if (!written[y] || (y > 0 && written[y - 1])) continue;
+    int last = y;
+    while (last + 1 < kScreenHeight && written[last + 1]) ++last;
+    runs += std::to_string(y) + "-" + std::to_string(last) + " ";
+  }
+  return runs;
+}
+
 // What a watcher is told: rows noted since its own last look, whoever else
 // looked meanwhile.
 TEST(VideoRows, EachWatcherHearsOfEveryRowWrittenSinceItsLastLook) {
@@ -148,22 +160,19 @@ TEST(VideoRows, EachWatcherHearsOfEveryRowWrittenSinceItsLastLook) {
   uint64_t a = 0, b = 0;
   uint8_t written[kScreenHeight];
   PcTakeVideoRows(&a, written);
-  EXPECT_EQ(std::count(written, written + kScreenHeight, 1), kScreenHeight)
-      << "a first look sees every row";
+  EXPECT_EQ(Flagged(written), "0-349 ") << "a first look sees every row";
   PcTakeVideoRows(&b, written);
   PcNoteVideoRows(-5, 2);
   PcNoteVideoRows(348, 900);
   PcTakeVideoRows(&a, written);
-  for (int y = 0; y < kScreenHeight; ++y)
-    EXPECT_EQ(written[y], y <= 2 || y >= 348) << "row " << y;
+  EXPECT_EQ(Flagged(written), "0-2 348-349 ");
   PcNoteVideoRows(100, 100);
   PcTakeVideoRows(&b, written);  // b has not looked since the first notes
-  for (int y = 0; y < kScreenHeight; ++y)
-    EXPECT_EQ(written[y], y <= 2 || y == 100 || y >= 348) << "row " << y;
+  EXPECT_EQ(Flagged(written), "0-2 100-100 348-349 ");
   PcTakeVideoRows(&a, written);
-  for (int y = 0; y < kScreenHeight; ++y) EXPECT_EQ(written[y], y == 100);
+  EXPECT_EQ(Flagged(written), "100-100 ");
   PcTakeVideoRows(&a, written);
-  EXPECT_EQ(std::count(written, written + kScreenHeight, 1), 0);
+  EXPECT_EQ(Flagged(written), "");
 }
 
 }  // namespace
