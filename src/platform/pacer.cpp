@@ -11,6 +11,26 @@ void RealTimePacer::Resync(uint64_t now) {
   offset_ = real > now ? real - now : 0;
   limit_ = now;
   frozen_ = false;
+  unseen_ = false;
+}
+
+void RealTimePacer::ResyncUnseen(uint64_t now) {
+  Resync(now);
+  unseen_ = true;
+}
+
+void RealTimePacer::Seen(uint64_t now) {
+  if (!unseen_ || frozen_) return;
+  unseen_ = false;
+  // On time, the frame `now` falls in is run once real time has reached
+  // its end (Reach). Later than a frame beyond that is the opening's doing:
+  // the program goes on from that frame's end as if it were on time.
+  uint64_t end = PcFrameStart(PcFrameOf(now));
+  if (end < now) end = PcFrameStart(PcFrameOf(now) + 1);
+  uint64_t real = clock_->RealNow();
+  if (real <= ToReal(end) + PcFrameStart(1)) return;
+  offset_ = real - end;
+  limit_ = end;
 }
 
 uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {

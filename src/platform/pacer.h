@@ -41,6 +41,14 @@ class RealTimePacer {
   // Virtual time `now` is real time now: what went before (opening the
   // window, say) was none of the program's time.
   void Resync(uint64_t now);
+  // As Resync, for a window about to open: the program's time runs on from
+  // `now` while it opens, over frames nobody can see yet, and the program
+  // catches up on them once it runs again. The backend calls Seen at the
+  // first picture that changes and at the first tone: a program still
+  // behind real time then goes on from there (as after Resync), so nothing
+  // seen or heard is ever hurried to make up for the opening.
+  void ResyncUnseen(uint64_t now);
+  void Seen(uint64_t now);
   // The backend's Reach (backend.h): how far virtual time may go towards
   // `target` now. Presents and sleeps at a frame boundary.
   uint64_t Reach(uint64_t now, uint64_t target);
@@ -67,4 +75,5 @@ class RealTimePacer {
   uint64_t offset_ = 0;  // real minus virtual, microseconds
   uint64_t limit_ = 0;   // virtual time up to which all input is known
   bool frozen_ = false;
+  bool unseen_ = false;  // nothing seen or heard since ResyncUnseen
 };

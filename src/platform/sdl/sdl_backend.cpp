@@ -175,6 +175,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void PresentTexture(const FrameRects& changed);
   void Screenshot();
   void OpenAudio();
+  void ProbeAudio();
   void CloseAudio();
   void IdleAudio();
   void Pause();
@@ -202,13 +203,14 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   ShownFrame frame_;           // the picture as last presented
   uint64_t videoSeen_ = 0;     // PcTakeVideoRows' mark
   bool dirty_ = true;          // the whole window needs painting
+  bool painted_ = false;       // the window has shown its first picture
   bool relayout_ = false;      // the window's size may have changed
   bool textExpected_ = false;  // the last key press waits for its text
 
   SDL_AudioDeviceID audio_ = 0;
   std::unique_ptr<SpeakerSynth> synth_;
   uint64_t lastToneReal_ = 0;  // real time the last tone change plays
-  bool noSound_ = false;       // no device could be opened
+  bool audioKnown_ = false;    // the device was tried once
 
   int drawW_ = 0, drawH_ = 0;          // the window's real size, laid out for
   int windowedW_ = 0, windowedH_ = 0;  // the window when last not full
@@ -369,6 +371,12 @@ void SdlBackend::NoteWindowed() {
 
 bool SdlBackend::OpenDisplay() {
   if (window_) return true;
+  // The program's time runs on while the window opens: its first frames,
+  // which could only show what the window's first picture shows, pass
+  // meanwhile, and the first thing seen or heard comes no later for the
+  // opening (as long as it fits in them; if not, it comes as soon as the
+  // window is up, and nothing is hurried). See the pacer.
+  pacer_.ResyncUnseen(PcNow());
   // Without any sign of a Wayland session, trying Wayland only makes its
   // library complain on stderr.
   if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") &&
@@ -443,19 +451,14 @@ bool SdlBackend::OpenDisplay() {
   SDL_ShowWindow(window_);
   NoteWindowed();
   SDL_StartTextInput();
-  if (noSound_) {
-    // One line, and only in a game that really started: without a display
-    // the game's own "Graphics error" is all that is said.
-    std::fputs("traxel: no sound device, playing silently\n", stderr);
-    noSound_ = false;
-  }
-  pacer_.Resync(PcNow());
   dirty_ = true;
-  Present();
-  // Controllers, hot-plugging included (after the first frame is up: it
-  // takes a look at every input device); none to be had means none.
+  Present();  // the machine as it was when the window was asked for
+  painted_ = true;
+  // Once the window shows: the sound device, and the controllers,
+  // hot-plugging included (it takes a look at every input device); none
+  // to be had means none.
+  ProbeAudio();
   padsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  pacer_.Resync(PcNow());
   return true;
 }
 
@@ -468,6 +471,7 @@ void SdlBackend::CloseDisplay() {
     NoteWindowed();
     SaveSettings();
   }
+  painted_ = false;
   canvas_.Close();
   DestroyTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -613,6 +617,7 @@ void SdlBackend::Present() {
   // A change that shows no different colour anywhere (drawn and undone, a
   // DAC entry no register picks) is no new picture.
   if (!dirty_ && changed.empty()) return;
+  if (painted_ && !changed.empty()) pacer_.Seen(PcNow());
   if (canvas_.IsOpen()) {
     PresentCanvas(changed);
   } else if (surface_) {
@@ -1039,6 +1044,7 @@ void SdlBackend::CloseAudio() {
 
 void SdlBackend::ToneChanged(uint64_t at, int hz) {
   if (options_.mute) return;
+  pacer_.Seen(at);  // heard
   uint64_t real = pacer_.ToReal(at) + kAudioDelay;
   lastToneReal_ = real;
   if (!audio_ && hz > 0) OpenAudio();
@@ -1058,16 +1064,22 @@ void SdlBackend::Configure(const SdlOptions& options) {
   muteAsked_ = options.mute;
   if (options_.volume <= 0) options_.mute = true;
   pacer_.Resync(0);
-  if (options.mute) return;
-  // No audio device means silence, never an error. It is opened once here
-  // to know, and again whenever a tone comes after a silence.
-  OpenAudio();
-  if (!audio_) {
-    noSound_ = true;  // said once the window is open
-    synth_.reset();
-    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    options_.mute = true;
-  }
+}
+
+// No audio device means silence, never an error. It is opened once the
+// window shows, to know (not before: the first frame need not wait for it),
+// and again whenever a tone comes after a silence (or before that).
+void SdlBackend::ProbeAudio() {
+  if (audioKnown_ || options_.mute) return;
+  audioKnown_ = true;
+  if (!audio_) OpenAudio();
+  if (audio_) return;
+  synth_.reset();
+  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  options_.mute = true;
+  // One line, and only in a game that really started: without a display
+  // the game's own "Graphics error" is all that is said.
+  std::fputs("traxel: no sound device, playing silently\n", stderr);
 }
 
 SdlBackend::~SdlBackend() {

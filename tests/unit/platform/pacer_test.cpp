@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -27,9 +29,11 @@ class FakeClock : public RealTimePacer::Clock {
   };
   std::deque<Press> presses;
   RealTimePacer* pacer = nullptr;
-  std::vector<uint64_t> sleeps;    // the `until` of each sleep
-  std::vector<uint64_t> presents;  // virtual time at each present
-  uint64_t workPerPresent = 0;     // real time a frame's work takes
+  std::vector<uint64_t> sleeps;        // the `until` of each sleep
+  std::vector<uint64_t> presents;      // virtual time at each present
+  std::vector<uint64_t> presentsReal;  // and real time
+  std::function<void()> onPresent;     // before each present
+  uint64_t workPerPresent = 0;         // real time a frame's work takes
   // Called once a sleep has reached this real moment (to freeze/resume).
   std::function<void(uint64_t)> onWake;
 
@@ -55,7 +59,9 @@ class FakeClock : public RealTimePacer::Clock {
     }
   }
   void Present() override {
+    if (onPresent) onPresent();
     presents.push_back(PcNow());
+    presentsReal.push_back(real);
     real += workPerPresent;
   }
 };
@@ -74,7 +80,16 @@ class PacedBackend : public PcBackend {
   uint64_t WaitForInput(uint64_t now) override {
     return pacer.WaitForInput(now);
   }
-  void ToneChanged(uint64_t, int) override {}
+  // The tones: virtual moment, and its real moment as the speaker would
+  // take it, after the pacer has seen it.
+  struct Tone {
+    uint64_t at, real;
+  };
+  std::vector<Tone> tones;
+  void ToneChanged(uint64_t at, int) override {
+    pacer.Seen(at);
+    tones.push_back({at, pacer.ToReal(at)});
+  }
 };
 
 class PacerTest : public testing::Test {
@@ -183,6 +198,66 @@ TEST_F(PacerTest, AFrozenMachineLetsRealTimePassWithoutTheProgram) {
   EXPECT_LE(stepAtFreeze, 80'000u);
   // Real time and the program's are a frame apart again afterwards.
   EXPECT_LE(b.clock.real - b.pacer.ToReal(PcMicros()), kFrame + 1);
+}
+
+TEST_F(PacerTest, AWindowOpeningIsTheProgramsTimeUntilSomethingIsSeen) {
+  // The program asks for its window at 0 and the window takes `opening` to
+  // open; the picture first changes at 57.1 ms of the program's time (the
+  // frames before it show what the opening's first paint showed).
+  const uint64_t change = PcFrameStart(4);
+  for (uint64_t opening : {40'000u, 200'000u}) {
+    SCOPED_TRACE(opening);
+    PcInstallBackend(&b);
+    b.clock.real = 0;
+    b.clock.presents.clear();
+    b.clock.presentsReal.clear();
+    b.pacer.ResyncUnseen(0);
+    b.clock.real = opening;
+    bool seen = false;
+    b.clock.onPresent = [&] {
+      if (!seen && PcNow() >= change) {
+        seen = true;
+        b.pacer.Seen(PcNow());
+      }
+    };
+    for (int i = 0; i < 300; ++i) PcDelay(1);
+    // Shown as soon as it could be: at its own time when the window was up
+    // by then, when the program got there otherwise; and every frame after
+    // it a frame apart, as ever, nothing hurried to make up for the wait.
+    size_t first = 0;
+    while (b.clock.presents[first] < change) ++first;
+    EXPECT_EQ(b.clock.presents[first], change);
+    EXPECT_EQ(b.clock.presentsReal[first], std::max(opening, change));
+    ASSERT_GT(b.clock.presents.size(), first + 10);
+    for (size_t i = first + 1; i < b.clock.presents.size(); ++i)
+      EXPECT_EQ(b.clock.presentsReal[i] - b.clock.presentsReal[first],
+                b.clock.presents[i] - b.clock.presents[first]);
+  }
+  b.clock.onPresent = nullptr;
+}
+
+TEST_F(PacerTest, AFirstToneAfterALongOpeningIsNotLate) {
+  // A window that took 200 ms, and a tone 30 ms into the program's time:
+  // it sounds as a tone always does, at most a frame before real time
+  // reaches the frame it was made in (which the speaker's delay covers),
+  // and the frames from there on keep their pace.
+  b.pacer.ResyncUnseen(0);
+  b.clock.real = 200'000;
+  PcDelay(30);
+  PcSound(440);
+  for (int i = 0; i < 100; ++i) PcDelay(1);
+  PcNoSound();
+  ASSERT_EQ(b.tones.size(), 2u);
+  EXPECT_GE(b.tones[0].real + kFrame, 200'000u);
+  EXPECT_LE(b.tones[0].real, 200'000u);
+  // The second tone, 100 ms later, is 100 ms later in real time too.
+  EXPECT_EQ(b.tones[1].real - b.tones[0].real, 100'000u);
+  // Seen once: later frames are not held to the opening any more.
+  for (size_t i = 1; i < b.clock.presents.size(); ++i) {
+    if (b.clock.presents[i - 1] < PcFrameStart(3)) continue;
+    EXPECT_EQ(b.clock.presentsReal[i] - b.clock.presentsReal[i - 1],
+              b.clock.presents[i] - b.clock.presents[i - 1]);
+  }
 }
 
 }  // namespace
