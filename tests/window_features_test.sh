@@ -167,6 +167,19 @@ start_game || exit 1
 geom=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 [ "$geom" = "800x600" ] && pass "window size remembered" || fail "window size remembered" "$geom"
 end_game
+# Full screen asked of a display without a window manager, which nothing
+# there can give: the window opens as the one before, and left with
+# Alt-Enter is remembered at the size it really has.
+start_game --fullscreen || exit 1
+geom=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
+xdotool key --window "$win" alt+Return; sleep 0.5
+end_game
+start_game || exit 1
+again=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
+[ "$geom" = "800x600" ] && [ "$again" = "800x600" ] &&
+  pass "full screen without a window manager" ||
+  fail "full screen without a window manager" "opened $geom, then $again"
+end_game
 
 # ---- The display lost under a running game ----
 # Each way three times: the game must end with status 0 within 2 s.

@@ -95,6 +95,38 @@ bool HasDirectRendering(Display* dpy) {
   return XQueryExtension(dpy, "DRI3", &opcode, &event, &error) != 0;
 }
 
+// Does a window manager run on this X display (one that says so, as SDL
+// asks)? Full screen is the window manager's to give: asked of none, SDL
+// waits a tenth of a second for it, and the window stays as it is.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+bool WindowManaged() {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return true;  // SDL's connection will tell
+  // The root names the manager's window, which names itself (a stale name,
+  // left by a manager that is gone, names a window that is gone).
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+  auto named = [&](Window w) -> Window {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(dpy, w, check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &count, &left, &data) == Success &&
+        data && count == 1 && format == 32)
+      found = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    return found;
+  };
+  Window wm = check != None ? named(DefaultRootWindow(dpy)) : None;
+  bool managed = wm != None && named(wm) == wm;
+  XSync(dpy, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(dpy);
+  return managed;
+}
+
 // A renderer that draws with the processor: SDL's own, or OpenGL on a
 // software rasteriser.
 bool RendersInSoftware(SDL_Renderer* renderer) {
@@ -128,6 +160,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   };
   WindowPlace PlaceWindow();
   void SaveSettings();
+  bool Full();
   void NoteWindowed();
   void CloseDisplay() override;
   uint64_t Reach(uint64_t now, uint64_t target) override {
@@ -216,6 +249,9 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   int windowedW_ = 0, windowedH_ = 0;  // the window when last not full
   int windowedX_ = 0, windowedY_ = 0;  // screen
   bool windowedKnown_ = false;
+  // Asked for full screen where no window manager could give it: the
+  // window opened as a window would, and counts as full until Alt-Enter.
+  bool fullUnmanaged_ = false;
   bool muteAsked_ = false;  // muted by the player, not for want of a device
   std::vector<uint32_t> dimmed_;  // the frame as shown while paused
 
@@ -339,9 +375,8 @@ SdlBackend::WindowPlace SdlBackend::PlaceWindow() {
 void SdlBackend::SaveSettings() {
   if (options_.configPath.empty() || !window_) return;
   PcConfig config;
-  bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
   config.hasFullscreen = true;
-  config.fullscreen = full;
+  config.fullscreen = Full();
   if (windowedW_ > 0 && windowedH_ > 0) {
     config.hasWindowSize = true;
     config.windowWidth = windowedW_;
@@ -361,9 +396,14 @@ void SdlBackend::SaveSettings() {
     std::fprintf(stderr, "traxel: settings not kept: %s\n", error.c_str());
 }
 
+bool SdlBackend::Full() {
+  return fullUnmanaged_ ||
+         (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
+}
+
 // Notes the window's size and place while it is not full screen.
 void SdlBackend::NoteWindowed() {
-  if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) return;
+  if (!window_ || Full()) return;
   SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
   SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
   windowedKnown_ = true;
@@ -400,7 +440,10 @@ bool SdlBackend::OpenDisplay() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   WindowPlace place = PlaceWindow();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  fullUnmanaged_ = options_.fullscreen && driver &&
+                   !std::strcmp(driver, "x11") && !WindowManaged();
+  if (options_.fullscreen && !fullUnmanaged_)
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("TRAXEL", place.x, place.y, place.w, place.h,
                              flags | SDL_WINDOW_HIDDEN);
   if (!window_) {
@@ -471,6 +514,7 @@ void SdlBackend::CloseDisplay() {
     NoteWindowed();
     SaveSettings();
   }
+  fullUnmanaged_ = false;
   painted_ = false;
   canvas_.Close();
   DestroyTextures();
@@ -972,7 +1016,12 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
       PcQueueKey(pacer_.ToVirtual(RealNow()), out.key, false);
       break;
     case KeyAction::kFullscreen:
-      if (!e.repeat) {
+      if (!e.repeat && fullUnmanaged_) {
+        // Out of a full screen nothing gave: the window stays as it is,
+        // a window from now on.
+        fullUnmanaged_ = false;
+        NoteWindowed();
+      } else if (!e.repeat) {
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
         SDL_SetWindowFullscreen(window_,
                                 full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
