@@ -201,6 +201,8 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   bool UseSurface();
   bool CreateTextures();
   void DestroyTextures();
+  bool BlackFrame();
+  void EndBlank();
   const uint32_t* Shown();
   void PresentSurface(const FrameRects& changed);
   void PresentCanvas(const FrameRects& changed);
@@ -237,6 +239,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   uint64_t videoSeen_ = 0;     // PcTakeVideoRows' mark
   bool dirty_ = true;          // the whole window needs painting
   bool painted_ = false;       // the window has shown its first picture
+  bool blank_ = false;         // the X server keeps the window black
   bool relayout_ = false;      // the window's size may have changed
   bool textExpected_ = false;  // the last key press waits for its text
 
@@ -491,11 +494,18 @@ bool SdlBackend::OpenDisplay() {
     CloseDisplay();
     return false;
   }
+  // The window's first picture: the machine as it was when the window was
+  // asked for. When that is all black (as at every start), the X server
+  // paints it, as it maps the window and at any exposure, until the picture
+  // changes (memory shared with it starts out black as well): nothing is
+  // drawn or sent for it.
+  blank_ = canvas_.IsOpen() && BlackFrame();
+  if (blank_) XSetWindowBackground(xDisplay_, ourWindow, 0);
   SDL_ShowWindow(window_);
   NoteWindowed();
   SDL_StartTextInput();
   dirty_ = true;
-  Present();  // the machine as it was when the window was asked for
+  Present();
   painted_ = true;
   // Once the window shows: the sound device, and the controllers,
   // hot-plugging included (it takes a look at every input device); none
@@ -516,6 +526,7 @@ void SdlBackend::CloseDisplay() {
   }
   fullUnmanaged_ = false;
   painted_ = false;
+  blank_ = false;
   canvas_.Close();
   DestroyTextures();
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -585,11 +596,20 @@ bool SdlBackend::UseSurface() {
   return true;
 }
 
+// From the first picture drawn (or a new size) on, what the window shows
+// is drawn, and nothing of it is the X server's to paint.
+void SdlBackend::EndBlank() {
+  if (!blank_) return;
+  blank_ = false;
+  XSetWindowBackgroundPixmap(xDisplay_, ourWindow, None);
+}
+
 // After a change of size (or of full screen), everything is laid out again
 // from the size the window really has now.
 void SdlBackend::Relayout() {
   relayout_ = false;
   dirty_ = true;
+  EndBlank();
   if (!renderer_) {
     UseSurface();
   } else {
@@ -633,6 +653,14 @@ void SdlBackend::DestroyTextures() {
   prescale_ = picture_ = nullptr;
 }
 
+// Converts the machine's picture: is all of it black?
+bool SdlBackend::BlackFrame() {
+  frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
+  const uint32_t* p = frame_.Pixels();
+  return std::all_of(p, p + kScreenWidth * kScreenHeight,
+                     [](uint32_t c) { return (c & 0xFFFFFFu) == 0; });
+}
+
 // The picture to show: the frame, or while paused a dimmed copy of it (the
 // presenter's, not the machine's: nothing of the game's state changes).
 const uint32_t* SdlBackend::Shown() {
@@ -661,6 +689,11 @@ void SdlBackend::Present() {
   // A change that shows no different colour anywhere (drawn and undone, a
   // DAC entry no register picks) is no new picture.
   if (!dirty_ && changed.empty()) return;
+  if (blank_ && changed.empty()) {
+    dirty_ = false;
+    return;
+  }
+  EndBlank();
   if (painted_ && !changed.empty()) pacer_.Seen(PcNow());
   if (canvas_.IsOpen()) {
     PresentCanvas(changed);
