@@ -3,7 +3,8 @@
 # one run: CPU at the title and in play, resting and running, at the default
 # window size, at full screen and at 640 x 480, on an idle machine and with
 # busy processes loading it; wake-ups a second (system calls that sleep,
-# counted with strace); start-up to the first frame; peak memory; presents a
+# counted with strace, and the threads' own count of the times they slept
+# and were woken); start-up to the first frame; peak memory; presents a
 # second while the picture changes and while it does not; input latency;
 # wait lateness; headless speed. Prints a Markdown table.
 #
@@ -411,11 +412,28 @@ cpu_share() {  # ticks, seconds: a percentage of one core
   awk -v d="$1" -v s="$2" -v t="$ticks_per_s" \
     'BEGIN { printf "%.2f", 100 * d / t / s }'
 }
-cpu_window() {  # pid, seconds
-  local a b
+# Times each of the process's threads gave up the processor to wait (each
+# one that ran again was woken once): "thread count" lines.
+ctx_switches() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    awk -v t="${t##*/}" '/^voluntary_ctxt_switches/ { print t, $2 }' "$t/status" 2> /dev/null
+  done
+}
+# Wake-ups a second between two ctx_switches: a thread that started
+# meanwhile counts from 0; one that ended takes its last ones with it.
+wakes_per_s() {  # before, after, seconds
+  awk -v s="$3" 'NR == FNR { a[$1] = $2; next } { d += $2 - a[$1] }
+    END { printf "%.1f", d / s }' <(echo "$1") <(echo "$2")
+}
+cpu_window() {  # pid, seconds, figure name: prints the CPU share
+  local a b c0 c1
   a=$(cpu_ticks "$1")
+  c0=$(ctx_switches "$1")
   sleep "$2"
   b=$(cpu_ticks "$1")
+  c1=$(ctx_switches "$1")
+  [ -n "${3:-}" ] && echo "vcs_$3 $(wakes_per_s "$c0" "$c1" "$2")" >> "$fig"
   cpu_share $((b - a)) "$2"
 }
 # System calls of every thread over a window, counted by strace: the file
@@ -490,7 +508,7 @@ session() {  # name, plain|wake|full, flags...
     fi
   fi
   sleep 3  # the tune
-  echo "cpu_title $(cpu_window "$pid" "$window_secs")" >> "$fig"
+  echo "cpu_title $(cpu_window "$pid" "$window_secs" title)" >> "$fig"
   [ "$level" != plain ] && wake_window "$pid" "$wake_secs" "$work/$name/wake_title"
   press Return
   sleep 2
@@ -506,7 +524,7 @@ session() {  # name, plain|wake|full, flags...
   press n Return
   sleep 10  # the speed calibration and the first screen
   mark rest-begin "$name"
-  echo "cpu_rest $(cpu_window "$pid" "$window_secs")" >> "$fig"
+  echo "cpu_rest $(cpu_window "$pid" "$window_secs" rest)" >> "$fig"
   mark rest-end "$name"
   [ "$level" != plain ] && wake_window "$pid" "$wake_secs" "$work/$name/wake_rest"
   if [ "$level" = full ]; then
@@ -520,11 +538,15 @@ session() {  # name, plain|wake|full, flags...
   # Running: a turn every half second keeps the marker on the move.
   mark run-begin "$name"
   a=$(cpu_ticks "$pid")
+  local c0 c1
+  c0=$(ctx_switches "$pid")
   for _ in $(seq "$window_secs"); do
     press Right; sleep 0.5
     press Left; sleep 0.5
   done
   b=$(cpu_ticks "$pid")
+  c1=$(ctx_switches "$pid")
+  echo "vcs_run $(wakes_per_s "$c0" "$c1" "$window_secs")" >> "$fig"
   mark run-end "$name"
   echo "cpu_run $(cpu_share $((b - a)) "$window_secs")" >> "$fig"
   if [ "$level" != plain ]; then
@@ -719,6 +741,16 @@ for size in sizes:
             row(f"wake-ups/s (sleeping calls), {what}, {where}",
                 f"{w[0]:.0f} ({w[1]:.0f} calls/s: {w[2]})",
                 "~70 + 1 per input event", w[0] <= 75 + (4 if key == "run" else 0))
+    # The calls above include the non-blocking poll with which the X
+    # library waits for room to send (it returns at once): the threads'
+    # own count of the times they slept and were woken is the real figure.
+    # Running, two keys a second come in, a press and a release each.
+    for key, what, _ in STATES:
+        v = f.get(f"vcs_{key}")
+        if v is not None:
+            row(f"wake-ups/s (the threads' voluntary context switches), {what}, {where}",
+                f"{float(v):.0f}", "~70 + 1 per input event",
+                float(v) <= 75 + (4 if key == "run" else 0))
 
 # Start-up: exec to the first present that shows something (not all black).
 for prefix in ("idle",) + (("load",) if load else ()):
