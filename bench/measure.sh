@@ -23,6 +23,8 @@
 #   MEASURE_KEEP=DIR   keeps the logs (spy.log, strace counts per run)
 #   MEASURE_TIMEOUT    gives up after this many seconds (default 2400)
 #   MEASURE_NOTE       a note for the line on the conditions of the run
+#   MEASURE_STARTS=N   measures the start-up alone: N starts of each size,
+#                      idle and loaded
 #
 # Needs Xvfb, xdotool, strace, python3 and a C++ compiler with the SDL2
 # and X11 headers. The program is measured unmodified: a small preloaded library
@@ -465,7 +467,11 @@ start_game() {  # name, flags...
           2> /dev/null | head -1) && [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { echo "measure: no window for $name" >&2; exit 1; }
+  if [ -z "$win" ]; then
+    echo "measure: no window for $name" >&2
+    [ -n "${MEASURE_STARTS:-}" ] && return 1  # counted as a start missed
+    exit 1
+  fi
   xdotool windowfocus --sync "$win" 2> /dev/null || true
 }
 # Ends the program the way a player does, or by signal should that fail.
@@ -565,7 +571,11 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 total=0
 for s in $sizes; do total=$((total + window_secs * 3 + wake_secs * 3 + 30)); done
 [ "$load_procs" -gt 0 ] && total=$((total * 2))
-echo "measuring (about $((total + latency_keys * 3 / 2 + 30)) s) ..." >&2
+if [ -n "${MEASURE_STARTS:-}" ]; then
+  echo "measuring the start-up (about $(( $(wc -w <<< "$sizes") * MEASURE_STARTS * 4 )) s) ..." >&2
+else
+  echo "measuring (about $((total + latency_keys * 3 / 2 + 30)) s) ..." >&2
+fi
 
 flags_of() {
   case $1 in
@@ -575,6 +585,64 @@ flags_of() {
     *) echo "measure: unknown size $1" >&2; exit 2 ;;
   esac
 }
+# MEASURE_STARTS=N: the start-up alone, N starts of each size (idle, then
+# with the busy processes), each ended by a signal once it is up: exec to
+# the first frame that is not all black, the median, fastest and slowest of
+# them. A minute or so, not twelve.
+if [ -n "${MEASURE_STARTS:-}" ]; then
+  prefixes=idle
+  [ "$load_procs" -gt 0 ] && prefixes="idle load"
+  for prefix in $prefixes; do
+    if [ "$prefix" = load ]; then
+      for _ in $(seq "$load_procs"); do
+        yes > /dev/null &
+        load_pids+=($!)
+      done
+    fi
+    for s in $sizes; do
+      for i in $(seq "$MEASURE_STARTS"); do
+        # shellcheck disable=SC2046
+        start_game "$prefix-$s-$i" $(flags_of "$s") && sleep 0.5
+        kill -TERM "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+        pid=
+      done
+    done
+    stop_load
+  done
+  python3 - "$work" "$prefixes" "$sizes" "$MEASURE_STARTS" "$load_procs" \
+    "$load_before" <<'EOF'
+import statistics, sys, time
+work, prefixes, sizes, n, procs, load = sys.argv[1:7]
+print("| start-up, exec to the first frame | median | fastest | slowest | starts |")
+print("|---|---|---|---|---|")
+for prefix in prefixes.split():
+    for size in sizes.split():
+        ms = []
+        for i in range(1, int(n) + 1):
+            run = f"{work}/{prefix}-{size}-{i}"
+            exec_us = int(open(f"{run}/exec_ns").read()) // 1000
+            try:
+                presents = [l.split() for l in open(f"{run}/spy.log")]
+            except FileNotFoundError:
+                continue
+            first = next((int(v[2]) for v in presents
+                          if v[0] == "P" and v[3] == "2"), None)
+            if first:
+                ms.append((first - exec_us) / 1000)
+        what = size + (f", {procs} busy processes" if prefix == "load" else "")
+        if ms:
+            print(f"| {what} | {statistics.median(ms):.0f} ms | {min(ms):.0f} ms "
+                  f"| {max(ms):.0f} ms | {len(ms)} of {n} |")
+end = " ".join(open("/proc/loadavg").read().split()[:3])
+print(f"\nMeasured {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
+      f"load average {load} at the start and {end} at the end, "
+      f"Xvfb 1920x1080, {procs} busy processes (yes) for the loaded starts, "
+      f"SDL_AUDIODRIVER=dummy.")
+EOF
+  exit 0
+fi
+
 level=full
 for s in $sizes; do
   # shellcheck disable=SC2046
