@@ -4,12 +4,14 @@
 # dimmed picture, video memory untouched), a window given an absurd size by
 # another client, the window remembered between runs, and the display lost
 # under a running game (the window killed by another client, the X server
-# killed): each ends with status 0 at once.
+# killed): each ends with status 0 at once. And after the frames that
+# change little by little, the window shows the picture scaled afresh.
 #
-#   tests/window_features_test.sh TRAXEL WINDOW_GRAB
+#   tests/window_features_test.sh TRAXEL WINDOW_GRAB PNG_CHECK
 set -u
 traxel=$(realpath "$1")
 grab=$(realpath "$2")
+png_check=$(realpath "$3")
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -180,6 +182,33 @@ again=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
   pass "full screen without a window manager" ||
   fail "full screen without a window manager" "opened $geom, then $again"
 end_game
+
+# ---- The window shows the frame as scaled afresh ----
+# From frame to frame the window redoes only what changed. After the title
+# faded in and flickered, and the sign-in form drawn over it (where then
+# nothing moves), what it shows must be what scaling the whole frame anew
+# gives: the F12 screenshot, which is that, at 1280 x 960.
+start_game || exit 1
+xdotool windowmove --sync "$win" 0 0
+xdotool windowsize --sync "$win" 1280 960; sleep 3
+xdotool key --window "$win" Return; sleep 2
+rm -f traxel-*.png
+xdotool key --window "$win" F12
+for _ in $(seq 30); do ls traxel-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+shot=$(ls traxel-*.png 2>/dev/null | head -n 1)
+if [ -z "$shot" ]; then
+  fail "window as scaled afresh" "F12 wrote no screenshot"
+elif ! "$grab" "$win" "$work/window.png" >/dev/null; then
+  fail "window as scaled afresh" "cannot read the window"
+elif same=$("$png_check" --same "$work/window.png" "$shot"); then
+  pass "window as scaled afresh" "$same"
+else
+  fail "window as scaled afresh" "$same"
+fi
+# The sign-in form keeps Escape for itself: closed as a window is.
+close_window "$win"
+wait_end_ms "$game_pid" 5000 || { fail end "closing did not end it"; kill -9 "$game_pid"; }
+game_pid=
 
 # ---- The display lost under a running game ----
 # Each way three times: the game must end with status 0 within 2 s.

@@ -1,16 +1,61 @@
 // Reads a PNG and reports its size and how many pixels are not black, for
 // the real-window test.
 // usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK  -> exit 0 when it holds
+//        png_check --same A.png B.png             -> exit 0 when they are
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 
+namespace {
+
+// Two pictures the same, pixel for pixel: says how many differ, and where
+// the first one is.
+int Same(const char* a, const char* b) {
+  int w[2] = {}, h[2] = {}, n = 0;
+  unsigned char* img[2] = {stbi_load(a, &w[0], &h[0], &n, 3),
+                           stbi_load(b, &w[1], &h[1], &n, 3)};
+  int status = 0;
+  if (!img[0] || !img[1]) {
+    std::fprintf(stderr, "%s: not a readable PNG\n", img[0] ? b : a);
+    status = 1;
+  } else if (w[0] != w[1] || h[0] != h[1]) {
+    std::printf("sizes differ: %dx%d and %dx%d\n", w[0], h[0], w[1], h[1]);
+    status = 1;
+  } else {
+    long differ = 0, first = -1;
+    for (long i = 0; i < static_cast<long>(w[0]) * h[0]; ++i) {
+      bool same = img[0][i * 3] == img[1][i * 3] &&
+                  img[0][i * 3 + 1] == img[1][i * 3 + 1] &&
+                  img[0][i * 3 + 2] == img[1][i * 3 + 2];
+      if (!same && first < 0) first = i;
+      differ += !same;
+    }
+    if (differ) {
+      std::printf("%ld of %dx%d pixels differ, the first at %ld,%ld\n", differ,
+                  w[0], h[0], first % w[0], first / w[0]);
+      status = 1;
+    } else {
+      std::printf("%dx%d, the same\n", w[0], h[0]);
+    }
+  }
+  for (unsigned char* i : img)
+    if (i) stbi_image_free(i);
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--same")
+    return Same(argv[2], argv[3]);
   if (argc != 5) {
-    std::fprintf(stderr, "usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK\n");
+    std::fprintf(stderr,
+                 "usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK\n"
+                 "       png_check --same A.png B.png\n");
     return 2;
   }
   int w = 0, h = 0, n = 0;
