@@ -12,6 +12,7 @@ void RealTimePacer::Resync(uint64_t now) {
   limit_ = now;
   frozen_ = false;
   unseen_ = false;
+  keyPresentAt_ = 0;
 }
 
 void RealTimePacer::ResyncUnseen(uint64_t now) {
@@ -45,7 +46,26 @@ uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
       continue;
     }
     uint64_t next = PcFrameStart(PcFrameOf(limit_) + 1);
-    clock_->SleepUntil(ToReal(next), false);
+    uint64_t boundary = ToReal(next);
+    // Sleeps to the boundary, or to a key's own present before it.
+    for (;;) {
+      if (keyPresentAt_ <= boundary &&
+          keyPresentAt_ + kInputLeadMargin > boundary)
+        keyPresentAt_ = 0;  // the boundary's present comes soon enough
+      bool early = keyPresentAt_ && keyPresentAt_ < boundary;
+      clock_->SleepUntil(early ? keyPresentAt_ : boundary, true);
+      if (frozen_) break;
+      uint64_t real = clock_->RealNow();
+      if (real >= boundary) break;
+      if (keyPresentAt_ && real >= keyPresentAt_) {
+        // The program runs up to now, which is then shown (the next Reach).
+        keyPresentAt_ = 0;
+        limit_ = std::max(limit_, ToVirtual(real));
+        return std::min(target, limit_);
+      }
+    }
+    // A key's own present after the boundary is the next frame's.
+    if (keyPresentAt_ <= boundary) keyPresentAt_ = 0;
     if (frozen_) continue;  // paused meanwhile: the program stands here
     uint64_t real = std::max(ToVirtual(clock_->RealNow()), next);
     uint64_t latest = PcFrameStart(PcFrameOf(real));
@@ -60,6 +80,10 @@ uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
   }
 }
 
+void RealTimePacer::KeyArrived(uint64_t real) {
+  if (!frozen_ && !keyPresentAt_) keyPresentAt_ = real + kInputLead;
+}
+
 uint64_t RealTimePacer::WaitForInput(uint64_t now) {
   do {
     clock_->Present();
@@ -69,7 +93,10 @@ uint64_t RealTimePacer::WaitForInput(uint64_t now) {
   return limit_;
 }
 
-void RealTimePacer::Freeze() { frozen_ = true; }
+void RealTimePacer::Freeze() {
+  frozen_ = true;
+  keyPresentAt_ = 0;
+}
 
 void RealTimePacer::Resume() {
   if (!frozen_) return;

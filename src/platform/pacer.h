@@ -9,7 +9,9 @@
 // virtual moment they arrived, so the program sees each at the same step it
 // would have seen it live; it runs at most a frame behind real time, and
 // since nothing is visible between presents, a key still shows its effect
-// on the first frame after it arrived.
+// on the first frame after it arrived. A key early in a frame also gets a
+// present of its own a few milliseconds after it, so what it did shows
+// without waiting for the boundary.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,15 @@ class RealTimePacer {
   // A late frame is made up at most this many frames at a time, so the
   // catching up is seen as motion rather than as a jump.
   static constexpr uint64_t kCatchUpFrames = 4;
+  // A key gets a present of its own this long after it arrived (real
+  // time): by then the game has read it and taken its next step (at the
+  // game speeds it is played at; at slower ones its effect shows at the
+  // boundary as before), so what the key did is seen then rather than up
+  // to a frame later. None when a frame's boundary comes at most
+  // kInputLeadMargin after it (that present shows it); one after a
+  // boundary is the next frame's.
+  static constexpr uint64_t kInputLead = 8'000;        // microseconds
+  static constexpr uint64_t kInputLeadMargin = 2'000;  // microseconds
 
   explicit RealTimePacer(Clock* clock) : clock_(clock) {}
 
@@ -52,6 +63,8 @@ class RealTimePacer {
   // The backend's Reach (backend.h): how far virtual time may go towards
   // `target` now. Presents and sleeps at a frame boundary.
   uint64_t Reach(uint64_t now, uint64_t target);
+  // The backend tells of a key it queued that arrived at real time `real`.
+  void KeyArrived(uint64_t real);
   // The backend's WaitForInput: presents, then sleeps until input comes.
   // Returns the virtual moment it came.
   uint64_t WaitForInput(uint64_t now);
@@ -75,5 +88,6 @@ class RealTimePacer {
   uint64_t offset_ = 0;  // real minus virtual, microseconds
   uint64_t limit_ = 0;   // virtual time up to which all input is known
   bool frozen_ = false;
-  bool unseen_ = false;  // nothing seen or heard since ResyncUnseen
+  bool unseen_ = false;        // nothing seen or heard since ResyncUnseen
+  uint64_t keyPresentAt_ = 0;  // real time of a key's own present, 0: none
 };

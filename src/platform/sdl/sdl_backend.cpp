@@ -193,6 +193,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void Pump();
   void HandleKey(const SDL_KeyboardEvent& e);
   void HandleEvent(const SDL_Event& e);
+  void QueueLiveKey(uint64_t real, PcKeystroke key);
   void HandlePad(const SDL_Event& e);
   void DeliverPad();
   uint64_t PadWake() const;
@@ -959,9 +960,16 @@ void SdlBackend::DeliverPad() {
     }
     uint64_t ago = static_cast<uint64_t>(ticks - o.ms) * 1000;
     uint64_t at = real > ago ? real - ago : 0;
-    PcQueueKey(pacer_.ToVirtual(at), o.key, false);
+    QueueLiveKey(at, o.key);
   }
   padOut_.clear();
+}
+
+// A key the player pressed at real time `real`, on its way to the buffer
+// (dropped when that is full at its moment, as at the PC).
+void SdlBackend::QueueLiveKey(uint64_t real, PcKeystroke key) {
+  PcQueueKey(pacer_.ToVirtual(real), key, false);
+  pacer_.KeyArrived(real);
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {
@@ -977,8 +985,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       if (textExpected_ && !options_.replay) {
         textExpected_ = false;
         PcKeystroke key;
-        if (MapText(e.text.text, &key))
-          PcQueueKey(pacer_.ToVirtual(RealNow()), key, false);
+        if (MapText(e.text.text, &key)) QueueLiveKey(RealNow(), key);
       }
       break;
     case SDL_WINDOWEVENT:
@@ -1045,8 +1052,7 @@ void SdlBackend::HandleKey(const SDL_KeyboardEvent& e) {
         if (out.key.ascii == 27) throw ProgramExit{0};
         break;
       }
-      // Dropped when the buffer is full at its moment, as at the PC.
-      PcQueueKey(pacer_.ToVirtual(RealNow()), out.key, false);
+      QueueLiveKey(RealNow(), out.key);
       break;
     case KeyAction::kFullscreen:
       if (!e.repeat && fullUnmanaged_) {

@@ -235,6 +235,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     while (!arrived_.empty()) {
       PcQueueKey(pacer_.ToVirtual(arrived_.front().real), arrived_.front().key,
                  false);
+      pacer_.KeyArrived(arrived_.front().real);
       arrived_.pop_front();
       woken_ = true;
     }

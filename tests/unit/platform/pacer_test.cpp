@@ -53,6 +53,7 @@ class FakeClock : public RealTimePacer::Clock {
       }
       if (next > real) real = next;
       PcQueueKey(pacer->ToVirtual(real), {presses.front().ascii, 0}, false);
+      pacer->KeyArrived(real);
       presses.pop_front();
       if (onWake) onWake(real);
       if (wakeOnInput) return;
@@ -136,6 +137,62 @@ TEST_F(PacerTest, AKeyIsSeenAtTheStepItArrivedAtNotAtTheFrame) {
   for (uint64_t p : b.clock.presents)
     if (p >= 106'000 && p <= 106'000 + kFrame + 1) presentedAfter = true;
   EXPECT_TRUE(presentedAfter);
+}
+
+// The game's way with a key: it polls every millisecond, and what a key
+// does is drawn after a step wait of 2 ms. A key gets a present of its own
+// kInputLead (8 ms) after it, in its frame or in the next, unless a
+// boundary's present comes soon enough after that.
+TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
+  struct Shown {
+    uint64_t real;
+    bool drawn;
+  };
+  std::vector<Shown> shown;
+  b.clock.onPresent = [&] {
+    shown.push_back({b.clock.real, PcVideoMemory()[0] == 7});
+  };
+  auto play = [&](uint64_t pressed) {
+    b.clock.presses.push_back({pressed, 'x'});
+    shown.clear();
+    PcVideoMemory()[0] = 0;
+    PcNoteVideoRows(0, 0);
+    while (PcMicros() < pressed + 30'000) {
+      PcDelay(1);
+      if (!PcKeyPressed()) continue;
+      PcReadKey();
+      PcDelay(2);
+      PcVideoMemory()[0] = 7;
+      PcNoteVideoRows(0, 0);
+    }
+    for (const Shown& s : shown)
+      if (s.drawn) return s.real;
+    return uint64_t{0};
+  };
+  // Frames start at 100 000 and 114 286 us.
+  uint64_t at = play(101'000);
+  EXPECT_GE(at, 101'000 + RealTimePacer::kInputLead);
+  EXPECT_LE(at, 101'000 + RealTimePacer::kInputLead + 1'000);
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const Shown& s) {
+                            return s.real >= 100'000 && s.real < 114'286;
+                          }),
+            2)
+      << "the boundary's present at 100 ms, the key's own at 109 ms";
+  // At 211 ms (frames start at 200 000 and 214 286 us): the boundary
+  // shows it, with no present of its own before.
+  at = play(211'000);
+  EXPECT_EQ(at, 214'286u);
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const Shown& s) {
+                            return s.real >= 200'000 && s.real < 214'286;
+                          }),
+            1);
+  // At 313.5 ms, too late for the boundary at 314 286 us: its own present
+  // in the next frame, not that frame's end.
+  at = play(313'500);
+  EXPECT_GE(at, 313'500 + RealTimePacer::kInputLead);
+  EXPECT_LE(at, 313'500 + RealTimePacer::kInputLead + 1'000);
 }
 
 TEST_F(PacerTest, ABlockingReadSleepsUntilTheKeyWithoutWakingEachFrame) {
