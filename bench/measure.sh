@@ -237,19 +237,16 @@ int SDL_UpdateTexture(SDL_Texture* t, const SDL_Rect* r, const void* p,
   }
   return real(t, r, p, pitch);
 }
-// Drawn into the window surface by the program itself: frame pixels are
-// read back from the surface's 4:3 area, and only as many as needed.
-void LookAtSurface(SDL_Window* window) {
-  SDL_Surface* s = SDL_GetWindowSurface(window);
-  if (!s || s->format->BytesPerPixel != 4) return;
-  shownW = s->w;
-  shownH = s->h;
-  int bw = s->w < s->h * 4 / 3 ? s->w : s->h * 4 / 3, bh = bw * 3 / 4;
-  int bx = (s->w - bw) / 2, by = (s->h - bh) / 2;
+// A picture the program scaled into a window of w x h itself: frame pixels
+// are read back from its 4:3 area, and only as many as needed.
+void LookAtScaled(const uint8_t* pixels, int w, int h, int pitch) {
+  shownW = w;
+  shownH = h;
+  int bw = w < h * 4 / 3 ? w : h * 4 / 3, bh = bw * 3 / 4;
+  int bx = (w - bw) / 2, by = (h - bh) / 2;
   auto at = [&](int x, int y) {
     return reinterpret_cast<const uint32_t*>(
-        static_cast<const uint8_t*>(s->pixels) +
-        (by + (2 * y + 1) * bh / 700) * s->pitch)[bx + (2 * x + 1) * bw / 1280];
+        pixels + (by + (2 * y + 1) * bh / 700) * pitch)[bx + (2 * x + 1) * bw / 1280];
   };
   nonBlack = false;
   for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
@@ -259,6 +256,12 @@ void LookAtSurface(SDL_Window* window) {
     for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
       hash = (hash ^ at(x, y)) * 1099511628211ull;
   watchHash = hash;
+}
+// Drawn into the window surface by the program itself.
+void LookAtSurface(SDL_Window* window) {
+  SDL_Surface* s = SDL_GetWindowSurface(window);
+  if (!s || s->format->BytesPerPixel != 4) return;
+  LookAtScaled(static_cast<const uint8_t*>(s->pixels), s->w, s->h, s->pitch);
 }
 // Drawn into memory shared with the X server and sent by the program's own
 // XShmPutImage calls: a present is the flush that follows them.
@@ -276,23 +279,8 @@ int XFlush(Display* d) {
   static auto real = Next<int (*)(Display*)>("XFlush");
   int rc = real(d);
   if (XImage* s = sentImage; s && s->bits_per_pixel == 32) {
-    shownW = s->width;
-    shownH = s->height;
-    int bw = s->width < s->height * 4 / 3 ? s->width : s->height * 4 / 3;
-    int bh = bw * 3 / 4, bx = (s->width - bw) / 2, by = (s->height - bh) / 2;
-    auto at = [&](int x, int y) {
-      return reinterpret_cast<const uint32_t*>(
-          s->data + (by + (2 * y + 1) * bh / 700) *
-                        s->bytes_per_line)[bx + (2 * x + 1) * bw / 1280];
-    };
-    nonBlack = false;
-    for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
-      nonBlack = (at(i % 640, i / 640) & 0xFFFFFF) != 0;
-    uint64_t hash = 1469598103934665603ull;
-    for (int y = watch[1]; y <= watch[3] && y < 350; ++y)
-      for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
-        hash = (hash ^ at(x, y)) * 1099511628211ull;
-    watchHash = hash;
+    LookAtScaled(reinterpret_cast<const uint8_t*>(s->data), s->width,
+                 s->height, s->bytes_per_line);
     Note("P", Mono(), Real(), 1 + nonBlack, watchHash);
   }
   sentImage = nullptr;
