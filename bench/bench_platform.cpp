@@ -175,7 +175,8 @@ BENCHMARK(BM_FramePath)
     ->ArgNames({"change", "height"})
     ->Unit(benchmark::kMicrosecond);
 
-// The check every wait makes before presenting, when nothing changed.
+// A present when nothing changed: every row compared (argument 0), or
+// none, as when no drawing noted a row (argument 1).
 void BM_FrameUnchanged(benchmark::State& state) {
   std::vector<uint8_t> video(kScreenWidth * kScreenHeight, 1);
   uint8_t palette[16], dac[768];
@@ -183,10 +184,14 @@ void BM_FrameUnchanged(benchmark::State& state) {
   PcDefaultDac(dac);
   ShownFrame frame;
   frame.Update(video.data(), palette, dac);
+  uint8_t none[kScreenHeight] = {};
   for (auto _ : state)
-    benchmark::DoNotOptimize(frame.Differs(video.data(), palette, dac));
+    benchmark::DoNotOptimize(
+        frame
+            .Update(video.data(), palette, dac, state.range(0) ? none : nullptr)
+            .size());
 }
-BENCHMARK(BM_FrameUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

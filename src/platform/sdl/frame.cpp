@@ -116,18 +116,6 @@ ShownFrame::ShownFrame()
       rowColours_(kH),
       rgb_(kW * kH) {}
 
-bool ShownFrame::Differs(const uint8_t* video, const uint8_t* palette,
-                         const uint8_t* dac, const uint8_t* rowsWritten) const {
-  if (!valid_ || std::memcmp(palette_.data(), palette, 16) ||
-      std::memcmp(dac_.data(), dac, 768))
-    return true;
-  if (!rowsWritten) return std::memcmp(video_.data(), video, video_.size());
-  for (int y = 0; y < kH; ++y)
-    if (rowsWritten[y] && std::memcmp(&video_[y * kW], video + y * kW, kW))
-      return true;
-  return false;
-}
-
 void ShownFrame::Gather(int y) {
   // Rectangles the row before left alone are done.
   size_t kept = 0;

@@ -28,10 +28,6 @@ FrameRect Bounds(const FrameRects& rects);
 class ShownFrame {
  public:
   ShownFrame();
-  // Cheap: the machine state differs from what was last converted (only
-  // the rows flagged in `rowsWritten` compared, when given; see Update).
-  bool Differs(const uint8_t* video, const uint8_t* palette, const uint8_t* dac,
-               const uint8_t* rowsWritten = nullptr) const;
   // Converts the machine state; returns where colours changed (all of the
   // frame after Invalidate), sorted top to bottom, then left to right. Each
   // row's changes are spans of columns, and a span joins the rectangle

@@ -203,8 +203,6 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     // Rows not written since the last look hold what was converted then.
     uint8_t written[kScreenHeight];
     PcTakeVideoRows(&videoSeen_, written);
-    if (!resized && !frame_.Differs(video, palette, swappedDac_, written))
-      return;
     if (resized) {
       scaler_.Configure(w, h);
       out_.assign(static_cast<size_t>(w) * h, 0xFF000000u);

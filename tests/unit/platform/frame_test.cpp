@@ -27,9 +27,6 @@ struct Machine {
   FrameRects Update(ShownFrame& f, const uint8_t* rowsWritten = nullptr) {
     return f.Update(video.data(), palette, dac, rowsWritten);
   }
-  bool Differs(const ShownFrame& f) const {
-    return f.Differs(video.data(), palette, dac);
-  }
 };
 
 void ExpectRect(FrameRect r, int x, int y, int w, int h) {
@@ -43,7 +40,6 @@ TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
   Machine m;
   ShownFrame f;
   ExpectRect(Bounds(m.Update(f)), 0, 0, kW, kH);  // all new at first
-  EXPECT_FALSE(m.Differs(f));
   EXPECT_TRUE(m.Update(f).empty());
 
   // Changes in rows apart, or far apart in one row, come separately.
@@ -51,14 +47,13 @@ TEST(ShownFrame, ReportsExactlyTheChangedRectangle) {
   m.video[120 * kW + 500] = 9;
   m.video[120 * kW + 20] = 9;
   m.video[123 * kW + 20] = 9;
-  EXPECT_TRUE(m.Differs(f));
   FrameRects rects = m.Update(f);
   ASSERT_EQ(rects.size(), 4u);
   ExpectRect(rects[0], 30, 100, 1, 1);
   ExpectRect(rects[1], 20, 120, 1, 1);
   ExpectRect(rects[2], 500, 120, 1, 1);
   ExpectRect(rects[3], 20, 123, 1, 1);
-  EXPECT_FALSE(m.Differs(f));  // all of it taken in, nothing left to show
+  EXPECT_TRUE(m.Update(f).empty());  // all of it taken in, none left
   EXPECT_EQ(f.Pixels()[100 * kW + 30], 0xFFAA0000u);   // red
   EXPECT_EQ(f.Pixels()[120 * kW + 500], 0xFF5555FFu);  // light blue
 
@@ -93,7 +88,6 @@ TEST(ShownFrame, PaletteAndDacChangesReachOnlyTheColoursTheyChange) {
   // register picks, change nothing on the screen.
   m.palette[1] = 1;
   m.dac[40 * 3] = 63;
-  EXPECT_TRUE(m.Differs(f));
   EXPECT_TRUE(m.Update(f).empty());
 
   // The DAC entry colour 1 shows: its row changes, nothing else.
