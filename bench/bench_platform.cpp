@@ -136,7 +136,7 @@ void BM_FramePath(benchmark::State& state) {
   CrispScaler scaler;
   scaler.Configure(outW, outH);
   std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
-  scaler.Scale(frame.Pixels(), frame.Update(video.data(), palette, dac),
+  scaler.Scale(FrameSource(frame), frame.Update(video.data(), palette, dac),
                out.data(), outW);
   int step = 0;
   auto box = [&](int x0, int y0, int w, int h, uint8_t c) {
@@ -167,7 +167,8 @@ void BM_FramePath(benchmark::State& state) {
     }
     const FrameRects& changed = frame.Update(video.data(), palette, dac);
     benchmark::DoNotOptimize(
-        scaler.Scale(frame.Pixels(), changed, out.data(), outW, &frame).size());
+        scaler.Scale(FrameSource(frame), changed, out.data(), outW, &frame)
+            .size());
   }
 }
 BENCHMARK(BM_FramePath)
@@ -184,7 +185,8 @@ void BM_FrameUnchanged(benchmark::State& state) {
   PcDefaultDac(dac);
   ShownFrame frame;
   frame.Update(video.data(), palette, dac);
-  uint8_t none[kScreenHeight] = {};
+  PcRowColumns none[kScreenHeight];
+  std::fill_n(none, kScreenHeight, PcRowColumns{kScreenWidth, -1});
   for (auto _ : state)
     benchmark::DoNotOptimize(
         frame

@@ -32,12 +32,17 @@ GraphState gs;
 
 inline uint8_t* Vram() { return PcVideoMemory(); }
 
-// Every drawing notes the rows it may have written (whoever shows the
-// picture looks only at those), from the first to the last, in any order.
-inline void Wrote(int64_t ya, int64_t yb) {
+// Every drawing notes where it may have written (whoever shows the picture
+// looks only there): rows ya..yb and columns xa..xb, each pair in any order.
+inline void Wrote(int64_t ya, int64_t yb, int64_t xa = 0,
+                  int64_t xb = kScreenWidth - 1) {
   int64_t lo = std::max<int64_t>(std::min(ya, yb), 0);
   int64_t hi = std::min<int64_t>(std::max(ya, yb), kScreenHeight - 1);
-  if (lo <= hi) PcNoteVideoRows(static_cast<int>(lo), static_cast<int>(hi));
+  int64_t left = std::max<int64_t>(std::min(xa, xb), 0);
+  int64_t right = std::min<int64_t>(std::max(xa, xb), kScreenWidth - 1);
+  if (lo <= hi && left <= right)
+    PcNoteVideoRows(static_cast<int>(lo), static_cast<int>(hi),
+                    static_cast<int>(left), static_cast<int>(right));
 }
 
 inline bool OnScreen(int x, int y) {
@@ -93,7 +98,7 @@ void ClearViewPort() {
   for (int y = y1; y <= y2; ++y) {
     if (x2 >= x1) std::memset(vram + y * kScreenWidth + x1, 0, x2 - x1 + 1);
   }
-  if (x2 >= x1) Wrote(y1, y2);
+  if (x2 >= x1) Wrote(y1, y2, x1, x2);
   gs.posX = 0;
   gs.posY = 0;
 }
@@ -134,7 +139,8 @@ int GetPixel(int x, int y) {
 void PutPixel(int x, int y, int colour) {
   PlotCopy(Vram(), x + gs.viewX1, y + gs.viewY1,
            static_cast<uint8_t>(colour & 15));
-  Wrote(int64_t{y} + gs.viewY1, int64_t{y} + gs.viewY1);
+  Wrote(int64_t{y} + gs.viewY1, int64_t{y} + gs.viewY1, int64_t{x} + gs.viewX1,
+        int64_t{x} + gs.viewX1);
 }
 
 // ---- Lines ----
@@ -223,7 +229,8 @@ void DrawLineScreen(int x1, int y1, int x2, int y2) {
   uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(gs.colour);
   const int spread = gs.thickness == 3 ? 1 : 0;
-  Wrote(std::min<int64_t>(y1, y2) - spread, std::max<int64_t>(y1, y2) + spread);
+  Wrote(std::min<int64_t>(y1, y2) - spread, std::max<int64_t>(y1, y2) + spread,
+        std::min<int64_t>(x1, x2) - spread, std::max<int64_t>(x1, x2) + spread);
   if (gs.writeMode == kXorPut) {
     WalkLine(x1, y1, x2, y2, spread,
              [vram, c](int x, int y) { PlotXor(vram, x, y, c); });
@@ -238,7 +245,7 @@ void DrawLineScreen(int x1, int y1, int x2, int y2) {
 void PlotScreenLine(int x1, int y1, int x2, int y2, int colour) {
   uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(colour & 15);
-  Wrote(y1, y2);
+  Wrote(y1, y2, x1, x2);
   WalkLine(x1, y1, x2, y2, 0,
            [vram, c](int x, int y) { PlotCopy(vram, x, y, c); });
 }
@@ -292,7 +299,9 @@ void Rectangle(int x1, int y1, int x2, int y2) {
   const uint8_t c = static_cast<uint8_t>(gs.colour);
   for (int offset : pixels) vram[offset] ^= c;
   if (!pixels.empty())
-    Wrote(pixels.front() / kScreenWidth, pixels.back() / kScreenWidth);
+    Wrote(pixels.front() / kScreenWidth, pixels.back() / kScreenWidth,
+          int64_t{std::min(x1, x2)} - spread,
+          int64_t{std::max(x1, x2)} + spread);
 }
 
 // The 640 x 350 mode has pixels 1.29 times as tall as wide, so a circle is
@@ -306,7 +315,7 @@ void Circle(int x, int y, int radius) {
   const int64_t b = (static_cast<int64_t>(radius) * 7750 + 5000) / 10000;
   uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(gs.colour);
-  Wrote(int64_t{cy} - b, int64_t{cy} + b);
+  Wrote(int64_t{cy} - b, int64_t{cy} + b, int64_t{cx} - a, int64_t{cx} + a);
   auto plot4 = [&](int64_t px, int64_t py) {
     int xl = static_cast<int>(cx - px), xr = static_cast<int>(cx + px);
     int yt = static_cast<int>(cy - py), yb = static_cast<int>(cy + py);
@@ -370,7 +379,7 @@ void FillRowColours(int y, uint8_t out[8]) {
 }
 
 inline void PaintSpan(uint8_t* row, int y, int x1, int x2) {
-  Wrote(y, y);
+  Wrote(y, y, x1, x2);
   uint8_t colours[8];
   FillRowColours(y, colours);
   bool uniform = std::all_of(colours, colours + 8,
@@ -506,7 +515,7 @@ void PutImage(int x, int y, const uint8_t* picture, int op) {
   const int rows = std::min(h, kScreenHeight - y);
   const uint8_t* in = picture + 4;
   uint8_t* vram = Vram();
-  Wrote(y, int64_t{y} + rows - 1);
+  Wrote(y, int64_t{y} + rows - 1, x, int64_t{x} + w - 1);
   for (int row = 0; row < rows; ++row) {
     uint8_t* dst = vram + (y + row) * kScreenWidth + x;
     const uint8_t* src = in + row * w;

@@ -136,7 +136,7 @@ void DrawBitmap(int x, int y, std::string_view text) {
   const int n = ts.size, cell = 8 * n;
   const int len = static_cast<int>(text.size());
   auto block = [&](int bx, int by) {
-    PcNoteVideoRows(by, by + n - 1);
+    PcNoteVideoRows(by, by + n - 1, bx, bx + n - 1);
     for (int dy = 0; dy < n; ++dy) {
       const int py = by + dy;
       if (py < 0 || py >= kScreenHeight) continue;

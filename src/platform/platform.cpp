@@ -23,9 +23,14 @@ namespace {
 PcBackend* backend = nullptr;
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> video{};
-// Per row, the round of looks in which it was last written; a watcher's
+// Per row, the round of looks in which it was last written and the columns
+// written in that round, and the round of the write before; a watcher's
 // mark is the round that began after its last look.
-std::array<uint64_t, kScreenHeight> rowWritten{};
+struct RowNote {
+  uint64_t round = 0, before = 0;
+  int16_t first = 0, last = kScreenWidth - 1;
+};
+std::array<RowNote, kScreenHeight> rowWritten{};
 uint64_t lookRound = 1;
 std::array<uint8_t, 16> palette{};
 std::array<uint8_t, 768> dac{};
@@ -107,15 +112,34 @@ bool PcOpenDisplay() { return Backend().OpenDisplay(); }
 void PcCloseDisplay() { Backend().CloseDisplay(); }
 uint8_t* PcVideoMemory() { return video.data(); }
 
-void PcNoteVideoRows(int first, int last) {
+void PcNoteVideoRows(int first, int last, int firstColumn, int lastColumn) {
   first = std::max(first, 0);
   last = std::min(last, kScreenHeight - 1);
-  for (int y = first; y <= last; ++y) rowWritten[y] = lookRound;
+  const auto x0 = static_cast<int16_t>(std::max(firstColumn, 0));
+  const auto x1 = static_cast<int16_t>(std::min(lastColumn, kScreenWidth - 1));
+  if (x0 > x1) return;
+  for (int y = first; y <= last; ++y) {
+    RowNote& r = rowWritten[y];
+    if (r.round == lookRound) {
+      r.first = std::min(r.first, x0);
+      r.last = std::max(r.last, x1);
+    } else {
+      r = {lookRound, r.round, x0, x1};
+    }
+  }
 }
 
-void PcTakeVideoRows(uint64_t* seen, uint8_t written[kScreenHeight]) {
-  for (int y = 0; y < kScreenHeight; ++y)
-    written[y] = rowWritten[y] >= *seen ? 1 : 0;
+void PcTakeVideoRows(uint64_t* seen, PcRowColumns written[kScreenHeight]) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const RowNote& r = rowWritten[y];
+    if (r.round < *seen) {
+      written[y] = {kScreenWidth, -1};
+    } else if (r.before >= *seen) {  // written in more than one round
+      written[y] = {0, kScreenWidth - 1};
+    } else {
+      written[y] = {r.first, r.last};
+    }
+  }
   *seen = ++lookRound;
 }
 

@@ -39,13 +39,22 @@ void PcCloseDisplay();
 // Video memory: kScreenWidth x kScreenHeight colour numbers 0..15, row by
 // row. Every drawing writes here and every pixel probe reads here.
 uint8_t* PcVideoMemory();
-// Whoever writes video memory notes the rows it wrote (first..last, cut to
-// the screen), so that showing the picture looks only at those rows.
-void PcNoteVideoRows(int first, int last);
-// The rows noted since this watcher last asked: written[y] is 1 for each
-// of them, 0 for the rest. `seen` is the watcher's own mark, 0 before its
-// first look (every row counts as written then).
-void PcTakeVideoRows(uint64_t* seen, uint8_t written[kScreenHeight]);
+// Whoever writes video memory notes where it wrote: rows first..last and,
+// within them, columns firstColumn..lastColumn (all cut to the screen), so
+// that showing the picture looks only there.
+void PcNoteVideoRows(int first, int last, int firstColumn = 0,
+                     int lastColumn = kScreenWidth - 1);
+// The columns of one row noted since a watcher's last look: first..last,
+// none when first > last.
+struct PcRowColumns {
+  int16_t first, last;
+  bool Written() const { return first <= last; }
+};
+// What was noted since this watcher last asked, row by row. `seen` is the
+// watcher's own mark, 0 before its first look (every row counts as written
+// whole then). A watcher that others looked between keeps exact rows and
+// is told the whole of a row written on both sides of those looks.
+void PcTakeVideoRows(uint64_t* seen, PcRowColumns written[kScreenHeight]);
 
 // Palette registers: 16 entries, each a 6-bit EGA value (rgbRGB) that picks
 // a DAC entry. Default 0..5, 20, 7, 56..63.

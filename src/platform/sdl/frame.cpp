@@ -83,6 +83,14 @@ int LastDifference(const uint8_t* a, const uint8_t* b, int n) {
   return i - 1;
 }
 
+// True when a and b hold the same n bytes outside [from, to].
+[[maybe_unused]] bool SameOutside(const uint8_t* a, const uint8_t* b, int n,
+                                  int from, int to) {
+  return std::memcmp(a, b, static_cast<size_t>(from)) == 0 &&
+         std::memcmp(a + to + 1, b + to + 1, static_cast<size_t>(n - to - 1)) ==
+             0;
+}
+
 // Gathers a row's changed columns, left to right, into spans: the span being
 // grown lives in registers, not in the frame's memory the row loop writes.
 class SpanBuilder {
@@ -114,7 +122,20 @@ ShownFrame::ShownFrame()
     : video_(kW * kH),
       groupColours_(kH * kGroups),
       rowColours_(kH),
-      rgb_(kW * kH) {}
+      rgb_(kW * kH),
+      rgbStaleRows_(kH, 1) {}
+
+const uint32_t* ShownFrame::Pixels() const {
+  for (int y = 0; y < kH; ++y) {
+    if (!rgbStaleRows_[y] && !(rowColours_[y] & rgbStaleColours_)) continue;
+    const uint8_t* c = &video_[y * kW];
+    uint32_t* p = &rgb_[y * kW];
+    for (int x = 0; x < kW; ++x) p[x] = lut_[c[x] & 15u];
+    rgbStaleRows_[y] = 0;
+  }
+  rgbStaleColours_ = 0;
+  return rgb_.data();
+}
 
 void ShownFrame::Gather(int y) {
   // Rectangles the row before left alone are done.
@@ -156,7 +177,7 @@ void ShownFrame::Gather(int y) {
 
 const FrameRects& ShownFrame::Update(const uint8_t* video,
                                      const uint8_t* palette, const uint8_t* dac,
-                                     const uint8_t* rowsWritten) {
+                                     const PcRowColumns* written) {
   std::array<uint32_t, 16> lut;
   unsigned changedColours = 0;  // bit c: colour c now shows differently
   for (int c = 0; c < 16; ++c) {
@@ -167,7 +188,9 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
   }
   std::memcpy(palette_.data(), palette, 16);
   std::memcpy(dac_.data(), dac, 768);
+  const std::array<uint32_t, 16> was = lut_;  // what each number showed
   lut_ = lut;
+  rgbStaleColours_ |= changedColours;
 
   changes_.clear();
   open_.clear();
@@ -180,61 +203,69 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
     // are looked at wherever they are; elsewhere only where colour numbers
     // changed, in the rows written since the last update.
     unsigned recolour = valid_ ? rowColours_[y] & changedColours : 0xFFFFu;
-    if (!recolour) {
-      if (rowsWritten && !rowsWritten[y]) {
-        assert(std::memcmp(src, seen, kW) == 0 &&
-               "video memory written without noting the row");
-        continue;
-      }
-      if (std::memcmp(src, seen, kW) == 0) continue;
+    // The groups of 8 where colour numbers may have changed: those holding
+    // the columns written (all of them when nobody said).
+    int g0 = 0, g1 = kGroups - 1;
+    if (written) {
+      const PcRowColumns w = written[y];
+      g0 = w.Written() ? w.first / 8 : kGroups;
+      g1 = w.Written() ? w.last / 8 : -1;
+      assert(SameOutside(src, seen, kW, std::min(g0 * 8, kW),
+                         std::max(g1 * 8 + 7, -1)) &&
+             "video memory written without noting where");
     }
-    uint32_t* shown = &rgb_[y * kW];
+    if (!recolour) {
+      if (g0 > g1) continue;
+      const int base = g0 * 8, n = (g1 - g0 + 1) * 8;
+      if (std::memcmp(src + base, seen + base, n) == 0) continue;
+      g0 = (base + FirstDifference(src + base, seen + base, n)) / 8;
+      g1 = (base + LastDifference(src + base, seen + base, n)) / 8;
+    }
     uint16_t* groups = &groupColours_[y * kGroups];
     SpanBuilder spans(exact_.data());
-    // Group g of 8 pixels is converted, noting its colours, and its 8
-    // pixels are written back when any of them shows a new colour.
-    auto convert = [&](int g) {
+    // Group g of 8 pixels is converted, noting its colours and the pixels
+    // that show a colour other than they showed (its colour numbers are
+    // still the old ones in `seen`; `now` holds the new ones, which are the
+    // same unless the group was renumbered).
+    auto convert = [&](int g, const uint8_t* now) {
       const int x = g * 8;
-      uint32_t c[8];
       unsigned colours = 0;
+      int first = 8, last = -1;
       for (int k = 0; k < 8; ++k) {
-        unsigned v = src[x + k] & 15u;
+        unsigned v = now[x + k] & 15u;
         colours |= 1u << v;
-        c[k] = lut[v];
+        if (lut[v] != was[seen[x + k] & 15u]) {
+          first = std::min(first, k);
+          last = k;
+        }
       }
       groups[g] = static_cast<uint16_t>(colours);
-      if (std::memcmp(c, shown + x, sizeof c) == 0) return;
-      int first = 0, last = 7;
-      while (c[first] == shown[x + first]) ++first;
-      while (c[last] == shown[x + last]) --last;
       // Within 8 pixels any gap is small: one span takes them all.
-      spans.Note(x + first, x + last);
-      std::memcpy(shown + x, c, sizeof c);
+      if (last >= 0) spans.Note(x + first, x + last);
     };
     if (std::popcount(recolour) > kFewColours) {
       // A change to many colours at once (a fade): the whole row.
-      for (int g = 0; g < kGroups; ++g) convert(g);
+      for (int g = 0; g < kGroups; ++g) convert(g, src);
       std::memcpy(seen, src, kW);
-    } else if (rowsWritten && !rowsWritten[y]) {
-      // Colour numbers as they were: the groups holding a recoloured colour.
-      assert(std::memcmp(src, seen, kW) == 0 &&
-             "video memory written without noting the row");
-      for (int g = 0; g < kGroups; ++g)
-        if (groups[g] & recolour) convert(g);
+      rgbStaleRows_[y] = 1;
     } else {
-      // Those, and the groups whose colour numbers changed.
-      int from = 0, to = kW - 1;
-      if (!recolour) {
-        from = FirstDifference(src, seen, kW);
-        to = LastDifference(src, seen, kW);
-      }
-      for (int g = from / 8; g <= to / 8; ++g) {
-        uint64_t u, v;
-        std::memcpy(&u, src + g * 8, 8);
-        std::memcpy(&v, seen + g * 8, 8);
-        if (u == v && !(groups[g] & recolour)) continue;
-        convert(g);
-        std::memcpy(seen + g * 8, src + g * 8, 8);
+      // The groups holding a recoloured colour, and those whose colour
+      // numbers changed.
+      const int lo = recolour ? 0 : g0, hi = recolour ? kGroups - 1 : g1;
+      for (int g = lo; g <= hi; ++g) {
+        bool renumbered = false;
+        if (g >= g0 && g <= g1) {
+          uint64_t u, v;
+          std::memcpy(&u, src + g * 8, 8);
+          std::memcpy(&v, seen + g * 8, 8);
+          renumbered = u != v;
+        }
+        if (!renumbered && !(groups[g] & recolour)) continue;
+        convert(g, renumbered ? src : seen);
+        if (renumbered) {
+          std::memcpy(seen + g * 8, src + g * 8, 8);
+          rgbStaleRows_[y] = 1;
+        }
       }
     }
     unsigned colours = 0;
@@ -330,17 +361,31 @@ void CrispScaler::Configure(int outW, int outH) {
   fresh_ = true;
 }
 
-void CrispScaler::Across(const uint32_t* src, int y, int dx0, int dx1) {
-  uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
-  if (outW_ == kW) {
-    std::memcpy(row + dx0, src + dx0, (dx1 - dx0 + 1) * 4u);
-  } else if (xNearest_) {
-    for (int d = dx0; d <= dx1; ++d) row[d] = src[xTaps_[d].i0];
+template <class Pixel>
+void CrispScaler::AcrossFrom(Pixel pixel, uint32_t* row, int dx0, int dx1) {
+  if (xNearest_) {
+    for (int d = dx0; d <= dx1; ++d) row[d] = pixel(xTaps_[d].i0);
   } else {
     for (int d = dx0; d <= dx1; ++d) {
       const Tap& t = xTaps_[d];
-      row[d] = t.w ? Mix(src[t.i0], src[t.i1], t.w) : src[t.i0];
+      row[d] = t.w ? Mix(pixel(t.i0), pixel(t.i1), t.w) : pixel(t.i0);
     }
+  }
+}
+
+void CrispScaler::Across(const FrameSource& src, int y, int dx0, int dx1) {
+  uint32_t* row = &rows_[static_cast<size_t>(y) * outW_];
+  if (src.rgb) {
+    const uint32_t* p = src.rgb + y * kW;
+    if (outW_ == kW) {
+      std::memcpy(row + dx0, p + dx0, (dx1 - dx0 + 1) * 4u);
+    } else {
+      AcrossFrom([p](int i) { return p[i]; }, row, dx0, dx1);
+    }
+  } else {
+    const uint8_t* c = src.colours + y * kW;
+    const uint32_t* lut = src.lut;
+    AcrossFrom([c, lut](int i) { return lut[c[i] & 15u]; }, row, dx0, dx1);
   }
 }
 
@@ -359,7 +404,7 @@ void CrispScaler::Down(int o, int dx0, int dx1, uint32_t* out, int outPitch) {
           reinterpret_cast<uint8_t*>(dst), n * 4);
 }
 
-const FrameRects& CrispScaler::Scale(const uint32_t* frame,
+const FrameRects& CrispScaler::Scale(FrameSource frame,
                                      const FrameRects& changed, uint32_t* out,
                                      int outPitch,
                                      const ShownFrame* rowChanges) {
@@ -380,7 +425,7 @@ const FrameRects& CrispScaler::Scale(const uint32_t* frame,
     // Across: the changed source rows over the output columns they reach.
     // The rest of the cache still holds what its unchanged pixels give, so
     // every output row read below is current.
-    for (int y = c.y; y < c.y + c.h; ++y) Across(frame + y * kW, y, dx0, dx1);
+    for (int y = c.y; y < c.y + c.h; ++y) Across(frame, y, dx0, dx1);
   }
   if (exact) {
     ScaleRowChanges(frame, *rowChanges, out, outPitch);
@@ -397,7 +442,7 @@ const FrameRects& CrispScaler::Scale(const uint32_t* frame,
 // changed span of a row over the output columns it reaches; then down, each
 // output row that reads a changed row, over the columns changed in either
 // of the two rows it mixes.
-void CrispScaler::ScaleRowChanges(const uint32_t* frame, const ShownFrame& f,
+void CrispScaler::ScaleRowChanges(const FrameSource& frame, const ShownFrame& f,
                                   uint32_t* out, int outPitch) {
   reach_.clear();
   for (int y = 0; y < kH; ++y) {
@@ -405,7 +450,7 @@ void CrispScaler::ScaleRowChanges(const uint32_t* frame, const ShownFrame& f,
     for (const ShownFrame::Span& s : f.RowChanges(y)) {
       int dx0 = xFrom_[s.first], dx1 = xTo_[s.last];
       if (dx1 < dx0) continue;
-      Across(frame + y * kW, y, dx0, dx1);
+      Across(frame, y, dx0, dx1);
       // Spans next to each other in the source may share an output column.
       if (static_cast<int>(reach_.size()) > reachStart_[y] &&
           dx0 <= reach_.back().last + 1) {

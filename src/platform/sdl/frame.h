@@ -22,9 +22,12 @@ FrameRect LetterboxRect(int windowW, int windowH);
 FrameRect Bounds(const FrameRects& rects);
 
 // The shown frame: colour number -> palette register -> DAC -> 0xFFRRGGBB.
-// Keeps what it last converted, so an update finds the rows and columns
-// whose colour really changed: a palette change repaints only the pixels
-// of the colours it touched, and a change drawn and undone shows nothing.
+// Keeps the colour numbers it last converted and the colour each number
+// shows, so an update finds the rows and columns whose colour really
+// changed: a palette change repaints only the pixels of the colours it
+// touched, and a change drawn and undone shows nothing. The frame in 32-bit
+// colour is made only when asked for (Pixels): the scaler reads the colour
+// numbers and their colours directly.
 class ShownFrame {
  public:
   ShownFrame();
@@ -35,14 +38,21 @@ class ShownFrame {
   // hold what moved and little else: two changes far apart in one row, a
   // slanted line, or a change at the top and one at the bottom do not
   // repaint what lies between them (unless they are more than kMaxRects).
-  // Empty: no change. With `rowsWritten` (a flag per row), rows not
-  // flagged are taken to hold what they held (only a palette or DAC change
-  // can change how they look); without it every row is compared.
+  // Empty: no change. With `written` (the columns written in each row, as
+  // PcTakeVideoRows tells them), colour numbers are compared only there:
+  // elsewhere they are taken to be what they were (only a palette or DAC
+  // change can change how they look); without it every row is compared.
   const FrameRects& Update(const uint8_t* video, const uint8_t* palette,
                            const uint8_t* dac,
-                           const uint8_t* rowsWritten = nullptr);
+                           const PcRowColumns* written = nullptr);
   void Invalidate() { valid_ = false; }
-  const uint32_t* Pixels() const { return rgb_.data(); }  // row by row
+  // The colour numbers as last converted (low 4 bits), row by row, and the
+  // colour each of the 16 shows.
+  const uint8_t* Colours() const { return video_.data(); }
+  const std::array<uint32_t, 16>& Lut() const { return lut_; }
+  // The frame in 32-bit colour, row by row: the rows that changed since the
+  // last call are converted now.
+  const uint32_t* Pixels() const;
 
   struct Span {
     int first, last;  // columns, inclusive
@@ -80,7 +90,11 @@ class ShownFrame {
   std::array<uint8_t, 16> palette_{};
   std::array<uint8_t, 768> dac_{};
   std::array<uint32_t, 16> lut_{};
-  std::vector<uint32_t> rgb_;
+  // Pixels(), and what changed since it was last brought up to date: the
+  // rows whose colour numbers changed, and the colours whose value did.
+  mutable std::vector<uint32_t> rgb_;
+  mutable std::vector<uint8_t> rgbStaleRows_;
+  mutable unsigned rgbStaleColours_ = 0xFFFFu;
   FrameRects changes_;
   std::vector<Open> open_;
   // Spans are more than kRectCost apart, so a row has at most this many.
@@ -90,6 +104,20 @@ class ShownFrame {
   std::vector<Span> rowSpans_;                     // RowChanges, row by row
   std::array<int, kScreenHeight + 1> rowStart_{};  // row y's in rowSpans_
   bool valid_ = false;
+};
+
+// Where the scaler reads the 640 x 350 frame: 32-bit pixels, or colour
+// numbers (low 4 bits) with the colour each of the 16 shows.
+struct FrameSource {
+  const uint32_t* rgb = nullptr;
+  const uint8_t* colours = nullptr;
+  const uint32_t* lut = nullptr;
+  // A 32-bit frame converts to a source on its own (NOLINT: on purpose).
+  FrameSource(const uint32_t* pixels) : rgb(pixels) {}  // NOLINT
+  FrameSource(const uint8_t* numbers, const uint32_t* colourOf)
+      : colours(numbers), lut(colourOf) {}
+  explicit FrameSource(const ShownFrame& f)
+      : colours(f.Colours()), lut(f.Lut().data()) {}
 };
 
 // Scales the 640 x 350 frame to any size the way a graphics card does with
@@ -112,7 +140,7 @@ class CrispScaler {
   // Given the ShownFrame that reported `changed`, only the output pixels
   // that sample a pixel of its RowChanges are redone (the rectangles
   // returned are still those of `changed`).
-  const FrameRects& Scale(const uint32_t* frame, const FrameRects& changed,
+  const FrameRects& Scale(FrameSource frame, const FrameRects& changed,
                           uint32_t* out, int outPitch,
                           const ShownFrame* rowChanges = nullptr);
 
@@ -135,8 +163,10 @@ class CrispScaler {
   std::vector<ShownFrame::Span> reach_;
   std::array<int, kScreenHeight + 1> reachStart_{};
 
-  void Across(const uint32_t* src, int y, int dx0, int dx1);
+  void Across(const FrameSource& src, int y, int dx0, int dx1);
+  template <class Pixel>
+  void AcrossFrom(Pixel pixel, uint32_t* row, int dx0, int dx1);
   void Down(int o, int dx0, int dx1, uint32_t* out, int outPitch);
-  void ScaleRowChanges(const uint32_t* frame, const ShownFrame& f,
+  void ScaleRowChanges(const FrameSource& frame, const ShownFrame& f,
                        uint32_t* out, int outPitch);
 };

@@ -17,7 +17,7 @@ bool PcWriteShownPng(const std::string& path, int width, int height) {
   CrispScaler scaler;
   scaler.Configure(width, height);
   std::vector<uint32_t> scaled(static_cast<size_t>(width) * height);
-  scaler.Scale(frame.Pixels(), all, scaled.data(), width);
+  scaler.Scale(FrameSource(frame), all, scaled.data(), width);
   std::vector<uint8_t> rgb(scaled.size() * 3);
   for (size_t i = 0; i < scaled.size(); ++i) {
     rgb[i * 3 + 0] = static_cast<uint8_t>(scaled[i] >> 16);

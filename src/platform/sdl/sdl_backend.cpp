@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,7 +205,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   void DestroyTextures();
   bool BlackFrame();
   void EndBlank();
-  const uint32_t* Shown();
+  FrameSource Shown();
   void PresentSurface(const FrameRects& changed);
   void PresentCanvas(const FrameRects& changed);
   void DrawableSize(int* w, int* h);
@@ -257,7 +258,7 @@ class SdlBackend : public PcBackend, private RealTimePacer::Clock {
   // window opened as a window would, and counts as full until Alt-Enter.
   bool fullUnmanaged_ = false;
   bool muteAsked_ = false;  // muted by the player, not for want of a device
-  std::vector<uint32_t> dimmed_;  // the frame as shown while paused
+  std::array<uint32_t, 16> dimmed_{};  // the colours shown while paused
 
   // Game controllers, by joystick instance; their events are read with the
   // window's, and at least once a frame while one is plugged in (half a
@@ -662,16 +663,16 @@ bool SdlBackend::BlackFrame() {
                      [](uint32_t c) { return (c & 0xFFFFFFu) == 0; });
 }
 
-// The picture to show: the frame, or while paused a dimmed copy of it (the
-// presenter's, not the machine's: nothing of the game's state changes).
-const uint32_t* SdlBackend::Shown() {
-  if (!pacer_.Frozen()) return frame_.Pixels();
-  dimmed_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-  const uint32_t* p = frame_.Pixels();
-  for (size_t i = 0; i < dimmed_.size(); ++i)
-    dimmed_[i] =
-        0xFF000000u | (((p[i] >> 1) & 0x7F7F7Fu) - ((p[i] >> 3) & 0x1F1F1Fu));
-  return dimmed_.data();
+// The picture to show: the frame, or while paused the frame in dimmed
+// colours (the presenter's, not the machine's: nothing of the game's state
+// changes).
+FrameSource SdlBackend::Shown() {
+  if (!pacer_.Frozen()) return FrameSource(frame_);
+  const std::array<uint32_t, 16>& lut = frame_.Lut();
+  for (int c = 0; c < 16; ++c)
+    dimmed_[c] = 0xFF000000u |
+                 (((lut[c] >> 1) & 0x7F7F7Fu) - ((lut[c] >> 3) & 0x1F1F1Fu));
+  return FrameSource(frame_.Colours(), dimmed_.data());
 }
 
 // Shows the frame as the machine has it now, when anything of it changed.
@@ -683,7 +684,7 @@ void SdlBackend::Present() {
   if (!surface_ && !picture_ && !canvas_.IsOpen()) return;
   // One pass finds what changed and converts it; nothing changed, nothing
   // else is done.
-  uint8_t written[kScreenHeight];
+  PcRowColumns written[kScreenHeight];
   PcTakeVideoRows(&videoSeen_, written);
   const FrameRects& changed = frame_.Update(
       PcVideoMemory(), PcPaletteRegisters(), PcDacTable(), written);

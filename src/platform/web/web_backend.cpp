@@ -201,7 +201,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     const uint8_t* video = PcVideoMemory();
     const uint8_t* palette = PcPaletteRegisters();
     // Rows not written since the last look hold what was converted then.
-    uint8_t written[kScreenHeight];
+    PcRowColumns written[kScreenHeight];
     PcTakeVideoRows(&videoSeen_, written);
     if (resized) {
       scaler_.Configure(w, h);
@@ -211,7 +211,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     const FrameRects& changed =
         frame_.Update(video, palette, swappedDac_, written);
     const FrameRects& touched =
-        scaler_.Scale(frame_.Pixels(), changed, out_.data(), w, &frame_);
+        scaler_.Scale(FrameSource(frame_), changed, out_.data(), w, &frame_);
     FrameRect r = resized ? FrameRect{0, 0, w, h} : Bounds(touched);
     if (r.Empty()) return;
     traxel_present(out_.data(), w, h, r.x, r.y, r.w, r.h);

@@ -1,5 +1,6 @@
-// Every drawing notes the rows it wrote: the window looks only at those, so
-// a row changed without its note would keep showing what it showed before.
+// Every drawing notes the rows and columns it wrote: the window looks only
+// there, so a pixel changed without its note would keep showing what it
+// showed before.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,20 +12,25 @@ namespace {
 
 class GraphRowsTest : public GraphTest {
  protected:
-  // The rows that changed in `draw` and were not noted (empty: all noted).
+  // The rows where `draw` changed a pixel outside the columns it noted,
+  // each with the first such column, "y:x" (empty: all noted).
   static std::string Unnoted(const std::function<void()>& draw) {
     uint64_t seen = 0;
-    uint8_t written[kScreenHeight];
+    PcRowColumns written[kScreenHeight];
     PcTakeVideoRows(&seen, written);  // a watcher that has seen all so far
     std::vector<uint8_t> before = Snapshot();
     draw();
     PcTakeVideoRows(&seen, written);
     std::string missed;
     for (int y = 0; y < kScreenHeight; ++y) {
-      bool changed = !std::equal(before.begin() + y * kScreenWidth,
-                                 before.begin() + (y + 1) * kScreenWidth,
-                                 Vram() + y * kScreenWidth);
-      if (changed && !written[y]) missed += std::to_string(y) + " ";
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int i = y * kScreenWidth + x;
+        if (before[i] != Vram()[i] &&
+            (x < written[y].first || x > written[y].last)) {
+          missed += std::to_string(y) + ":" + std::to_string(x) + " ";
+          break;
+        }
+      }
     }
     return missed;
   }
@@ -141,36 +147,48 @@ TEST_F(GraphRowsTest, EveryDrawingNotesTheRowsItChanges) {
   EXPECT_EQ(Unnoted([] { ASSERT_EQ(InitGraph(), 0); }), "");
 }
 
-// The rows flagged, as "first-last" runs.
-std::string Flagged(const uint8_t written[kScreenHeight]) {
+// The rows flagged, as "first-last" runs of rows with the same columns,
+// each followed by its columns, "first-last:left-right".
+std::string Flagged(const PcRowColumns written[kScreenHeight]) {
+  auto same = [&](int y, int z) {
+    return written[y].first == written[z].first &&
+           written[y].last == written[z].last;
+  };
   std::string runs;
   for (int y = 0; y < kScreenHeight; ++y) {
-    if (!written[y] || (y > 0 && written[y - 1])) continue;
+    if (!written[y].Written() || (y > 0 && same(y, y - 1))) continue;
     int last = y;
-    while (last + 1 < kScreenHeight && written[last + 1]) ++last;
-    runs += std::to_string(y) + "-" + std::to_string(last) + " ";
+    while (last + 1 < kScreenHeight && same(last + 1, y)) ++last;
+    runs += std::to_string(y) + "-" + std::to_string(last) + ":" +
+            std::to_string(written[y].first) + "-" +
+            std::to_string(written[y].last) + " ";
   }
   return runs;
 }
 
-// What a watcher is told: rows noted since its own last look, whoever else
-// looked meanwhile.
+// What a watcher is told: where was written since its own last look,
+// whoever else looked meanwhile; a row written on both sides of another's
+// look comes whole.
 TEST(VideoRows, EachWatcherHearsOfEveryRowWrittenSinceItsLastLook) {
   PcUseHeadless();
   uint64_t a = 0, b = 0;
-  uint8_t written[kScreenHeight];
+  PcRowColumns written[kScreenHeight];
   PcTakeVideoRows(&a, written);
-  EXPECT_EQ(Flagged(written), "0-349 ") << "a first look sees every row";
+  EXPECT_EQ(Flagged(written), "0-349:0-639 ") << "a first look sees all";
   PcTakeVideoRows(&b, written);
-  PcNoteVideoRows(-5, 2);
-  PcNoteVideoRows(348, 900);
+  PcNoteVideoRows(-5, 2, 10, 20);
+  PcNoteVideoRows(1, 1, 30, 40);  // joins the columns of the one above
+  PcNoteVideoRows(348, 900, 630, 700);
+  PcNoteVideoRows(200, 200, 700, 800);  // off the screen: nothing
   PcTakeVideoRows(&a, written);
-  EXPECT_EQ(Flagged(written), "0-2 348-349 ");
-  PcNoteVideoRows(100, 100);
+  EXPECT_EQ(Flagged(written), "0-0:10-20 1-1:10-40 2-2:10-20 348-349:630-639 ");
+  PcNoteVideoRows(100, 100, 5, 5);
+  PcNoteVideoRows(2, 2, 600, 601);
   PcTakeVideoRows(&b, written);  // b has not looked since the first notes
-  EXPECT_EQ(Flagged(written), "0-2 100-100 348-349 ");
+  EXPECT_EQ(Flagged(written),
+            "0-0:10-20 1-1:10-40 2-2:0-639 100-100:5-5 348-349:630-639 ");
   PcTakeVideoRows(&a, written);
-  EXPECT_EQ(Flagged(written), "100-100 ");
+  EXPECT_EQ(Flagged(written), "2-2:600-601 100-100:5-5 ");
   PcTakeVideoRows(&a, written);
   EXPECT_EQ(Flagged(written), "");
 }

@@ -24,8 +24,8 @@ struct Machine {
     std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
     PcDefaultDac(dac);
   }
-  FrameRects Update(ShownFrame& f, const uint8_t* rowsWritten = nullptr) {
-    return f.Update(video.data(), palette, dac, rowsWritten);
+  FrameRects Update(ShownFrame& f, const PcRowColumns* written = nullptr) {
+    return f.Update(video.data(), palette, dac, written);
   }
 };
 
@@ -274,7 +274,7 @@ TEST(CrispScaler, TapsAreNearestAtWholeMultiplesAndBlendOnlyAtEdges) {
 }
 
 // Scaling only the changed rectangles, or only the changed spans of each
-// row (the frame told which rows were written), must give what scaling the
+// row (the frame told where was written), must give what scaling the
 // whole frame anew gives, at whole, fractional and shrinking sizes.
 TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
   std::mt19937 rng(7);
@@ -295,7 +295,7 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
     CrispScaler partial;
     partial.Configure(w, h);
     std::vector<uint32_t> out(static_cast<size_t>(w + 3) * h, 0x12345678u);
-    partial.Scale(frame.Pixels(), m.Update(frame), out.data(), w + 3);
+    partial.Scale(FrameSource(frame), m.Update(frame), out.data(), w + 3);
     for (int round = 0; round < 24; ++round) {
       const std::vector<uint8_t> before = m.video;
       // Small boxes of new colours here and there, a slanted line, specks
@@ -325,28 +325,49 @@ TEST(CrispScaler, PartialUpdatesMatchAFullRescale) {
                   static_cast<uint8_t>(rng() % 16);
         }
       }
-      // The rows written: those that changed and, as a drawing may well
-      // write what was there, some that did not.
-      uint8_t written[kH];
-      for (int y = 0; y < kH; ++y)
-        written[y] = !std::equal(&before[y * kW], &before[(y + 1) * kW],
-                                 &m.video[y * kW]) ||
-                     rng() % 8 == 0;
+      // Where was written: around the columns that changed and, as a
+      // drawing may well write what was there, some columns that did not.
+      PcRowColumns written[kH];
+      for (int y = 0; y < kH; ++y) {
+        const uint8_t *was = &before[y * kW], *is = &m.video[y * kW];
+        int first = 0, last = kW - 1;
+        while (first < kW && was[first] == is[first]) ++first;
+        while (last >= 0 && was[last] == is[last]) --last;
+        auto more = [&] { return static_cast<int>(rng() % 20); };
+        if (first <= last) {
+          written[y] = {static_cast<int16_t>(std::max(first - more(), 0)),
+                        static_cast<int16_t>(std::min(last + more(), kW - 1))};
+        } else if (rng() % 8 == 0) {
+          const int x = static_cast<int>(rng() % kW);
+          written[y] = {static_cast<int16_t>(x),
+                        static_cast<int16_t>(std::min(x + more(), kW - 1))};
+        } else {
+          written[y] = {kW, -1};
+        }
+      }
       FrameRects changed = m.Update(frame, exact ? written : nullptr);
-      FrameRects touched = partial.Scale(frame.Pixels(), changed, out.data(),
-                                         w + 3, exact ? &frame : nullptr);
+      // The window's way reads the colour numbers; the other the 32-bit
+      // frame, which is then made from the changes of every round.
+      FrameRects touched =
+          exact ? partial.Scale(FrameSource(frame), changed, out.data(), w + 3,
+                                &frame)
+                : partial.Scale(frame.Pixels(), changed, out.data(), w + 3);
       ShownFrame fresh;
       m.Update(fresh);
-      ASSERT_TRUE(
-          std::equal(frame.Pixels(), frame.Pixels() + kW * kH, fresh.Pixels()))
-          << "frame after round " << round;
       if (changed.empty()) {
         EXPECT_TRUE(touched.empty());
       }
+      // The expected picture, from a fresh conversion; the frame's own
+      // 32-bit copy, brought up to date now and then, must be the same.
       CrispScaler full;
       full.Configure(w, h);
       std::vector<uint32_t> expect(static_cast<size_t>(w) * h);
-      full.Scale(frame.Pixels(), {}, expect.data(), w);
+      full.Scale(fresh.Pixels(), {}, expect.data(), w);
+      if (!exact || round % 5 == 4) {
+        ASSERT_TRUE(std::equal(frame.Pixels(), frame.Pixels() + kW * kH,
+                               fresh.Pixels()))
+            << "frame after round " << round;
+      }
       int wrong = 0;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
