@@ -31,7 +31,11 @@
 # (compiled here from the source below) notes every texture upload, present
 # (by a renderer, into the window surface or into memory shared with the X
 # server) and key event as SDL sees them,
-# and the peak resident memory at exit. Keys are typed with xdotool; the
+# and the peak resident memory at exit. The spy reads the picture back (to
+# see the first frame that is not black, and the marker move) only while
+# the start-up and the latency are measured: reading it costs the program
+# some of a core itself, which the CPU and wake-up windows are not to count,
+# so there it only notes each present and its time. Keys are typed with xdotool; the
 # keys timed for the latency are sent through XTEST by a small Python
 # helper that notes when the server has them.
 set -eu
@@ -106,7 +110,10 @@ cat > "$work/spy.cpp" <<'EOF'
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -139,6 +146,11 @@ uint64_t watchHash = 0;
 int watch[4] = {0, 0, -1, -1};  // x1 y1 x2 y2 of the watched box
 
 int shownW = 0, shownH = 0;  // the size of the window's picture area
+// The script's switch (SPY_CONTROL, a file of one byte mapped here): '0'
+// while it measures CPU or wake-ups, when presents are noted without
+// reading the picture back.
+const volatile char* control = nullptr;
+bool Looking() { return !control || *control != '0'; }
 void Note(const char* kind, uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
   char s[160];
   std::snprintf(s, sizeof s, "%s %llu %llu %llu %llu %d %d", kind,
@@ -154,6 +166,12 @@ void NoteEvent(const SDL_Event* e) {
 __attribute__((constructor)) void Start() {
   if (const char* w = std::getenv("SPY_WATCH"))
     std::sscanf(w, "%d %d %d %d", &watch[0], &watch[1], &watch[2], &watch[3]);
+  if (const char* c = std::getenv("SPY_CONTROL")) {
+    int fd = open(c, O_RDONLY);
+    void* m = fd >= 0 ? mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (fd >= 0) close(fd);
+    if (m != MAP_FAILED) control = static_cast<const volatile char*>(m);
+  }
   lines.reserve(1 << 16);
   Note("S", Mono(), Real(), 0, 0);
 }
@@ -190,7 +208,7 @@ void SDL_UnlockTexture(SDL_Texture* t) {
   static auto real = Next<void (*)(SDL_Texture*)>("SDL_UnlockTexture");
   int w = 0, h = 0;
   SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-  if (t == lockedTexture && w == 640 && h == 350 && lockedPixels) {
+  if (t == lockedTexture && w == 640 && h == 350 && lockedPixels && Looking()) {
     auto* base = static_cast<const uint8_t*>(lockedPixels);
     nonBlack = false;
     for (int y = 0; y < h && !nonBlack; ++y) {
@@ -205,13 +223,15 @@ void SDL_UnlockTexture(SDL_Texture* t) {
         hash = (hash ^ row[x]) * 1099511628211ull;
     }
     watchHash = hash;
-    uploaded = true;
   }
+  if (t == lockedTexture && w == 640 && h == 350 && lockedPixels) uploaded = true;
   real(t);
 }
 // Uploads of a changed rectangle only: kept in a copy of the whole frame.
 uint32_t mirror[640 * 350];
 void Look(const uint32_t* frame) {
+  uploaded = true;
+  if (!Looking()) return;
   nonBlack = false;
   for (int i = 0; i < 640 * 350 && !nonBlack; ++i)
     nonBlack = (frame[i] & 0xFFFFFF) != 0;
@@ -220,7 +240,6 @@ void Look(const uint32_t* frame) {
     for (int x = watch[0]; x <= watch[2] && x < 640; ++x)
       hash = (hash ^ frame[y * 640 + x]) * 1099511628211ull;
   watchHash = hash;
-  uploaded = true;
 }
 int SDL_UpdateTexture(SDL_Texture* t, const SDL_Rect* r, const void* p,
                       int pitch) {
@@ -242,6 +261,7 @@ int SDL_UpdateTexture(SDL_Texture* t, const SDL_Rect* r, const void* p,
 void LookAtScaled(const uint8_t* pixels, int w, int h, int pitch) {
   shownW = w;
   shownH = h;
+  if (!Looking()) return;
   int bw = w < h * 4 / 3 ? w : h * 4 / 3, bh = bw * 3 / 4;
   int bx = (w - bw) / 2, by = (h - bh) / 2;
   auto at = [&](int x, int y) {
@@ -440,12 +460,14 @@ start_game() {  # name, flags...
   local name=$1
   shift
   cd "$work" && mkdir -p "$name/home" && cd "$name"
+  printf 1 > spy_control  # the spy reads the picture back until told not to
   date +%s%N > exec_ns
   # A home of its own: no window size or setting kept by one run (or by
   # the player) reaches another, and the player's files stay untouched.
   HOME=$work/$name/home XDG_CONFIG_HOME=$work/$name/home/.config \
     XDG_DATA_HOME=$work/$name/home/.local/share \
-    SPY_LOG=$work/$name/spy.log LD_PRELOAD=$work/spy.so "$traxel" "$@" \
+    SPY_LOG=$work/$name/spy.log SPY_CONTROL=$work/$name/spy_control \
+    LD_PRELOAD=$work/spy.so "$traxel" "$@" \
     > /dev/null 2> stderr &
   pid=$!
   cd "$work"
@@ -478,6 +500,12 @@ end_game() {  # name
   pid=
 }
 press() { xdotool key --delay 0 "$@"; }
+# Tells the spy of the running program to read the picture back (1) or to
+# note presents only (0); the byte is changed in place, as the spy maps it.
+spy_looks() {  # name, 0|1
+  printf '%s' "$2" | dd of="$work/$1/spy_control" bs=1 count=1 conv=notrunc \
+    status=none
+}
 mark() { echo "X $(mono_us) $1 0 0" >> "$work/$2/marks"; }
 
 # One whole session: the title, the sign-in, play resting and running.
@@ -502,6 +530,7 @@ session() {  # name, plain|wake|full, flags...
     fi
   fi
   sleep 3  # the tune
+  spy_looks "$name" 0
   echo "cpu_title $(cpu_window "$pid" "$window_secs" title)" >> "$fig"
   [ "$level" != plain ] && wake_window "$pid" "$wake_secs" "$work/$name/wake_title"
   press Return
@@ -524,10 +553,12 @@ session() {  # name, plain|wake|full, flags...
   if [ "$level" = full ]; then
     # Latency: from the bottom middle the marker runs to a corner and
     # rests; each press starts a new run from rest.
+    spy_looks "$name" 1
     mark latency-begin "$name"
     timeout $((latency_keys * 3 + 30)) python3 "$work/keys.py" \
       "$work/$name/marks" "$latency_keys" 1.5 Right Left || true
     mark latency-end "$name"
+    spy_looks "$name" 0
   fi
   # Running: a turn every half second keeps the marker on the move.
   mark run-begin "$name"
