@@ -229,19 +229,17 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
     // same unless the group was renumbered).
     auto convert = [&](int g, const uint8_t* now) {
       const int x = g * 8;
-      unsigned colours = 0;
-      int first = 8, last = -1;
+      unsigned colours = 0, differ = 0;  // bit k: pixel k shows a new colour
       for (int k = 0; k < 8; ++k) {
         unsigned v = now[x + k] & 15u;
         colours |= 1u << v;
-        if (lut[v] != was[seen[x + k] & 15u]) {
-          first = std::min(first, k);
-          last = k;
-        }
+        differ |= static_cast<unsigned>(lut[v] != was[seen[x + k] & 15u]) << k;
       }
       groups[g] = static_cast<uint16_t>(colours);
       // Within 8 pixels any gap is small: one span takes them all.
-      if (last >= 0) spans.Note(x + first, x + last);
+      if (differ)
+        spans.Note(x + std::countr_zero(differ),
+                   x + 31 - std::countl_zero(differ));
     };
     if (std::popcount(recolour) > kFewColours) {
       // A change to many colours at once (a fade): the whole row.
@@ -394,14 +392,25 @@ void CrispScaler::Down(int o, int dx0, int dx1, uint32_t* out, int outPitch) {
   const Tap& t = yTaps_[o];
   const uint32_t* a = &rows_[static_cast<size_t>(t.i0) * outW_ + dx0];
   uint32_t* dst = out + static_cast<ptrdiff_t>(o) * outPitch + dx0;
+  // Most runs are a few pixels (the reach of a small change): those are done
+  // a pixel at a time, with no call or vector set-up to pay for.
+  constexpr size_t kShort = 16;
   if (!t.w) {
-    std::memcpy(dst, a, n * 4);
+    if (n >= kShort) {
+      std::memcpy(dst, a, n * 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) dst[i] = a[i];
+    }
     return;
   }
   const uint32_t* b = &rows_[static_cast<size_t>(t.i1) * outW_ + dx0];
-  MixRows(reinterpret_cast<const uint8_t*>(a),
-          reinterpret_cast<const uint8_t*>(b), t.w,
-          reinterpret_cast<uint8_t*>(dst), n * 4);
+  if (n >= kShort) {
+    MixRows(reinterpret_cast<const uint8_t*>(a),
+            reinterpret_cast<const uint8_t*>(b), t.w,
+            reinterpret_cast<uint8_t*>(dst), n * 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) dst[i] = Mix(a[i], b[i], t.w);
+  }
 }
 
 const FrameRects& CrispScaler::Scale(FrameSource frame,
