@@ -192,6 +192,18 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
   lut_ = lut;
   rgbStaleColours_ |= changedColours;
 
+  // The same colours changed again and no colour number anywhere (a
+  // flickering title): the pixels that show a new colour are those that
+  // did last time, when only these colours changed, so the changes are too.
+  const bool noneWritten =
+      written && std::none_of(written, written + kH,
+                              [](PcRowColumns w) { return w.Written(); });
+  if (valid_ && noneWritten && changedColours != 0 &&
+      changedColours == lastRecoloured_) {
+    return changes_;
+  }
+  bool renumbered = !valid_;  // any colour number changed (or may have)
+
   changes_.clear();
   open_.clear();
   rowSpans_.clear();
@@ -244,25 +256,29 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
     if (std::popcount(recolour) > kFewColours) {
       // A change to many colours at once (a fade): the whole row.
       for (int g = 0; g < kGroups; ++g) convert(g, src);
-      std::memcpy(seen, src, kW);
-      rgbStaleRows_[y] = 1;
+      if (g0 <= g1) {  // its colour numbers may have changed
+        std::memcpy(seen, src, kW);
+        rgbStaleRows_[y] = 1;
+        renumbered = true;
+      }
     } else {
       // The groups holding a recoloured colour, and those whose colour
       // numbers changed.
       const int lo = recolour ? 0 : g0, hi = recolour ? kGroups - 1 : g1;
       for (int g = lo; g <= hi; ++g) {
-        bool renumbered = false;
+        bool differ = false;  // its colour numbers changed
         if (g >= g0 && g <= g1) {
           uint64_t u, v;
           std::memcpy(&u, src + g * 8, 8);
           std::memcpy(&v, seen + g * 8, 8);
-          renumbered = u != v;
+          differ = u != v;
         }
-        if (!renumbered && !(groups[g] & recolour)) continue;
-        convert(g, renumbered ? src : seen);
-        if (renumbered) {
+        if (!differ && !(groups[g] & recolour)) continue;
+        convert(g, differ ? src : seen);
+        if (differ) {
           std::memcpy(seen + g * 8, src + g * 8, 8);
           rgbStaleRows_[y] = 1;
+          renumbered = true;
         }
       }
     }
@@ -300,6 +316,7 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
               return a.y != b.y ? a.y < b.y : a.x < b.x;
             });
   valid_ = true;
+  lastRecoloured_ = renumbered ? 0 : changedColours;
   return changes_;
 }
 

@@ -104,6 +104,9 @@ class ShownFrame {
   std::vector<Span> rowSpans_;                     // RowChanges, row by row
   std::array<int, kScreenHeight + 1> rowStart_{};  // row y's in rowSpans_
   bool valid_ = false;
+  // The colours the last update found changed, when no colour number did
+  // (0 otherwise).
+  unsigned lastRecoloured_ = 0;
 };
 
 // Where the scaler reads the 640 x 350 frame: 32-bit pixels, or colour

@@ -135,6 +135,62 @@ long CheckCover(const FrameRects& rects, const std::vector<bool>& changed) {
 
 // The rectangles follow what moved: spans of a row, joined down the rows
 // only where that adds few unchanged pixels.
+// A colour that flickers over a picture nobody draws on: each change shows
+// its pixels, those drawn in it meanwhile too, and no longer those drawn
+// over.
+TEST(ShownFrame, AFlickeringColourChangesExactlyItsPixelsEachTime) {
+  Machine m;
+  for (int x = 100; x < 140; ++x) m.video[50 * kW + x] = 3;
+  ShownFrame f;
+  m.Update(f);
+  PcRowColumns none[kH];
+  std::fill_n(none, kH, PcRowColumns{kW, -1});
+  auto flicker = [&](uint8_t value) {
+    m.palette[3] = value;
+    return m.Update(f, none);
+  };
+  for (uint8_t v : {10, 11, 12}) {
+    FrameRects c = flicker(v);
+    ASSERT_EQ(c.size(), 1u) << int{v};
+    ExpectRect(c[0], 100, 50, 40, 1);
+    ASSERT_EQ(f.RowChanges(50).size(), 1u);
+    EXPECT_EQ(f.RowChanges(50)[0].first, 100);
+    EXPECT_EQ(f.RowChanges(50)[0].last, 139);
+  }
+  EXPECT_EQ(f.Pixels()[50 * kW + 120], f.Lut()[3]);
+
+  // A pixel drawn in it far away as it changes, then flickering on.
+  PcRowColumns some[kH];
+  std::copy_n(none, kH, some);
+  some[300] = {600, 600};
+  m.video[300 * kW + 600] = 3;
+  m.palette[3] = 20;
+  EXPECT_EQ(m.Update(f, some).size(), 2u);
+  for (uint8_t v : {21, 22}) {
+    FrameRects c = flicker(v);
+    ASSERT_EQ(c.size(), 2u) << int{v};
+    ExpectRect(c[1], 600, 300, 1, 1);
+  }
+
+  // Drawn over with another colour while nothing flickers: from then on the
+  // flicker leaves it be.
+  m.video[300 * kW + 600] = 1;
+  FrameRects c = m.Update(f, some);
+  ASSERT_EQ(c.size(), 1u);
+  ExpectRect(c[0], 600, 300, 1, 1);
+  for (uint8_t v : {23, 24}) {
+    c = flicker(v);
+    ASSERT_EQ(c.size(), 1u) << int{v};
+    ExpectRect(c[0], 100, 50, 40, 1);
+  }
+  EXPECT_EQ(f.Pixels()[300 * kW + 600], f.Lut()[1]);
+  EXPECT_EQ(f.Pixels()[50 * kW + 100], f.Lut()[3]);
+
+  // Another colour with no pixels changes: nothing to show.
+  m.palette[5] = 9;
+  EXPECT_TRUE(m.Update(f, none).empty());
+}
+
 TEST(ShownFrame, RectanglesHoldWhatMovedAndLittleElse) {
   struct Case {
     const char* what;
