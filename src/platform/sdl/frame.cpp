@@ -137,6 +137,14 @@ const uint32_t* ShownFrame::Pixels() const {
   return rgb_.data();
 }
 
+bool ShownFrame::AllBlack() const {
+  unsigned shown = 0;  // the colour numbers in the frame
+  for (uint16_t c : rowColours_) shown |= c;
+  for (int c = 0; c < 16; ++c)
+    if ((shown >> c & 1u) && (lut_[c] & 0xFFFFFFu)) return false;
+  return true;
+}
+
 void ShownFrame::Gather(int y) {
   // Rectangles the row before left alone are done.
   size_t kept = 0;
@@ -186,8 +194,6 @@ const FrameRects& ShownFrame::Update(const uint8_t* video,
              (uint32_t{PcScale6To8(rgb[1])} << 8) | PcScale6To8(rgb[2]);
     if (!valid_ || lut[c] != lut_[c]) changedColours |= 1u << c;
   }
-  std::memcpy(palette_.data(), palette, 16);
-  std::memcpy(dac_.data(), dac, 768);
   const std::array<uint32_t, 16> was = lut_;  // what each number showed
   lut_ = lut;
   rgbStaleColours_ |= changedColours;

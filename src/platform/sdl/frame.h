@@ -53,6 +53,8 @@ class ShownFrame {
   // The frame in 32-bit colour, row by row: the rows that changed since the
   // last call are converted now.
   const uint32_t* Pixels() const;
+  // Every pixel shows black (as of the last Update).
+  bool AllBlack() const;
 
   struct Span {
     int first, last;  // columns, inclusive
@@ -87,8 +89,6 @@ class ShownFrame {
   // Per group of 8 pixels, and per row: bit c set when colour c is in it.
   std::vector<uint16_t> groupColours_;
   std::vector<uint16_t> rowColours_;
-  std::array<uint8_t, 16> palette_{};
-  std::array<uint8_t, 768> dac_{};
   std::array<uint32_t, 16> lut_{};
   // Pixels(), and what changed since it was last brought up to date: the
   // rows whose colour numbers changed, and the colours whose value did.

@@ -658,9 +658,7 @@ void SdlBackend::DestroyTextures() {
 // Converts the machine's picture: is all of it black?
 bool SdlBackend::BlackFrame() {
   frame_.Update(PcVideoMemory(), PcPaletteRegisters(), PcDacTable());
-  const uint32_t* p = frame_.Pixels();
-  return std::all_of(p, p + kScreenWidth * kScreenHeight,
-                     [](uint32_t c) { return (c & 0xFFFFFFu) == 0; });
+  return frame_.AllBlack();
 }
 
 // The picture to show: the frame, or while paused the frame in dimmed

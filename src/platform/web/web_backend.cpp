@@ -220,11 +220,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   }
 
   // The picture holds something other than black (the title fading in).
-  bool ShowsSomething() const {
-    const uint32_t* p = frame_.Pixels();
-    return std::any_of(p, p + kScreenWidth * kScreenHeight,
-                       [](uint32_t c) { return (c & 0xFFFFFFu) != 0; });
-  }
+  bool ShowsSomething() const { return !frame_.AllBlack(); }
 
   // Keys that came while the game slept go on their way, each at the
   // virtual moment it arrived; dropped when the buffer is full then, as

@@ -191,6 +191,24 @@ TEST(ShownFrame, AFlickeringColourChangesExactlyItsPixelsEachTime) {
   EXPECT_TRUE(m.Update(f, none).empty());
 }
 
+// All black: no pixel shows a colour other than black, whatever its number.
+TEST(ShownFrame, AllBlackIsWhatThePixelsShow) {
+  Machine m;
+  ShownFrame f;
+  m.Update(f);
+  EXPECT_TRUE(f.AllBlack());
+  m.video[349 * kW + 639] = 4;  // one red pixel, in the last corner
+  m.Update(f);
+  EXPECT_FALSE(f.AllBlack());
+  m.palette[4] = 0;  // red's register shows black now
+  m.Update(f);
+  EXPECT_TRUE(f.AllBlack());
+  m.palette[4] = 4;
+  m.video[349 * kW + 639] = 0;  // drawn over in black
+  m.Update(f);
+  EXPECT_TRUE(f.AllBlack());
+}
+
 TEST(ShownFrame, RectanglesHoldWhatMovedAndLittleElse) {
   struct Case {
     const char* what;
