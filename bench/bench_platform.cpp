@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -123,57 +125,114 @@ BENCHMARK(BM_RenderShown)->Unit(benchmark::kMicrosecond);
 //   3 a meanie's fan of lines moves and the marker steps, far apart,
 //   4 the fan moves while a chaser steps on the left border beside it
 //     and the marker steps on the right one, in the same rows.
-void BM_FramePath(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));
-  const int outH = static_cast<int>(state.range(1)), outW = outH * 4 / 3;
-  std::vector<uint8_t> video(kScreenWidth * kScreenHeight, 1);
-  for (int y = 32; y < 72; ++y)
-    for (int x = 209; x < 428; x += 2) video[y * kScreenWidth + x] = 3;
-  uint8_t palette[16], dac[768];
-  std::copy_n(PcDefaultPaletteRegisters(), 16, palette);
-  PcDefaultDac(dac);
-  ShownFrame frame;
-  CrispScaler scaler;
-  scaler.Configure(outW, outH);
-  std::vector<uint32_t> out(static_cast<size_t>(outW) * outH);
-  scaler.Scale(FrameSource(frame), frame.Update(video.data(), palette, dac),
-               out.data(), outW);
-  int step = 0;
-  auto box = [&](int x0, int y0, int w, int h, uint8_t c) {
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x)
-        video[(y % kScreenHeight) * kScreenWidth + x % kScreenWidth] = c;
-  };
-  for (auto _ : state) {
-    ++step;
+class FramePath {
+ public:
+  FramePath(int kind, int outH)
+      : kind_(kind),
+        outW_(outH * 4 / 3),
+        video_(kScreenWidth * kScreenHeight, 1),
+        out_(static_cast<size_t>(outW_) * outH) {
+    for (int y = 32; y < 72; ++y)
+      for (int x = 209; x < 428; x += 2) video_[y * kScreenWidth + x] = 3;
+    std::copy_n(PcDefaultPaletteRegisters(), 16, palette_);
+    PcDefaultDac(dac_);
+    scaler_.Configure(outW_, outH);
+    scaler_.Scale(FrameSource(frame_),
+                  frame_.Update(video_.data(), palette_, dac_), out_.data(),
+                  outW_);
+  }
+  // The next change, drawn into the frame's memory, with the columns
+  // written noted row by row as the game's drawings note them.
+  void Change() {
+    std::fill_n(written_, kScreenHeight, PcRowColumns{kScreenWidth, -1});
+    ++step_;
+    const int kind = kind_, step = step_;
     if (kind == 0 || kind == 3) {
-      box(100 + step - 1, 330, 3, 3, 1);
-      box(100 + step, 330, 3, 3, 14);
+      Box(100 + step - 1, 330, 3, 3, 1);
+      Box(100 + step, 330, 3, 3, 14);
     }
-    if (kind == 1) palette[3] = static_cast<uint8_t>(step % 64);
-    if (kind == 2) dac[3] = static_cast<uint8_t>(step % 64);  // colour 1
+    if (kind == 1) palette_[3] = static_cast<uint8_t>(step % 64);
+    if (kind == 2) dac_[3] = static_cast<uint8_t>(step % 64);  // colour 1
     if (kind == 4) {
-      box(8, 150 + (step - 1) % 120, 3, 3, 1);
-      box(8, 150 + step % 120, 3, 3, 13);
-      box(629, 150 + (step - 1) % 120, 3, 3, 1);
-      box(629, 150 + step % 120, 3, 3, 14);
+      Box(8, 150 + (step - 1) % 120, 3, 3, 1);
+      Box(8, 150 + step % 120, 3, 3, 13);
+      Box(629, 150 + (step - 1) % 120, 3, 3, 1);
+      Box(629, 150 + step % 120, 3, 3, 14);
     }
     if (kind == 3 || kind == 4) {
       for (int i = 0; i < 12; ++i) {  // twelve slanted lines, 200 wide
         int y0 = 150 + i * 4 + (step - 1) % 50, y1 = 150 + i * 4 + step % 50;
-        for (int x = 0; x < 200; ++x) box(50 + x, y0 + x / 3, 1, 1, 1);
-        for (int x = 0; x < 200; ++x) box(50 + x, y1 + x / 3, 1, 1, 12);
+        for (int x = 0; x < 200; ++x) Box(50 + x, y0 + x / 3, 1, 1, 1);
+        for (int x = 0; x < 200; ++x) Box(50 + x, y1 + x / 3, 1, 1, 12);
       }
     }
-    const FrameRects& changed = frame.Update(video.data(), palette, dac);
-    benchmark::DoNotOptimize(
-        scaler.Scale(FrameSource(frame), changed, out.data(), outW, &frame)
-            .size());
+  }
+  // The present: what changed, scaled into the window.
+  size_t Present() {
+    const FrameRects& changed =
+        frame_.Update(video_.data(), palette_, dac_, written_);
+    return scaler_
+        .Scale(FrameSource(frame_), changed, out_.data(), outW_, &frame_)
+        .size();
+  }
+
+ private:
+  void Box(int x0, int y0, int w, int h, uint8_t c) {
+    for (int y = y0; y < y0 + h; ++y) {
+      for (int x = x0; x < x0 + w; ++x) {
+        const int row = y % kScreenHeight, column = x % kScreenWidth;
+        video_[row * kScreenWidth + column] = c;
+        PcRowColumns& n = written_[row];
+        n.first = std::min<int16_t>(n.first, static_cast<int16_t>(column));
+        n.last = std::max<int16_t>(n.last, static_cast<int16_t>(column));
+      }
+    }
+  }
+  int kind_, outW_, step_ = 0;
+  std::vector<uint8_t> video_;
+  uint8_t palette_[16], dac_[768];
+  PcRowColumns written_[kScreenHeight];
+  ShownFrame frame_;
+  CrispScaler scaler_;
+  std::vector<uint32_t> out_;
+};
+
+void BM_FramePath(benchmark::State& state) {
+  FramePath path(static_cast<int>(state.range(0)),
+                 static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    path.Change();
+    benchmark::DoNotOptimize(path.Present());
   }
 }
 BENCHMARK(BM_FramePath)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {480, 1440}})
     ->ArgNames({"change", "height"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same presents the way the window makes them: after sleeping out the
+// rest of a frame (14 ms), with whatever the machine did meanwhile in the
+// caches. Only the present is timed. On a virtual machine this is several
+// times BM_FramePath's figure: the cost of a frame is the memory it
+// touches, cold, more than its arithmetic.
+void BM_FramePathAfterRest(benchmark::State& state) {
+  FramePath path(static_cast<int>(state.range(0)),
+                 static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    path.Change();
+    std::this_thread::sleep_for(std::chrono::milliseconds(14));
+    auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(path.Present());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0)
+            .count());
+  }
+}
+BENCHMARK(BM_FramePathAfterRest)
+    ->ArgsProduct({{1, 3}, {480, 960, 1440}})
+    ->ArgNames({"change", "height"})
+    ->UseManualTime()
+    ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
 
 // A present when nothing changed: every row compared (argument 0), or
