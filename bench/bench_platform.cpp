@@ -140,11 +140,12 @@ class FramePath {
     scaler_.Scale(FrameSource(frame_),
                   frame_.Update(video_.data(), palette_, dac_), out_.data(),
                   outW_);
+    PcTakeVideoRows(&seen_, written_);  // from here on, what is noted
   }
-  // The next change, drawn into the frame's memory, with the columns
-  // written noted row by row as the game's drawings note them.
+  // The next change, drawn into the frame's memory and noted where it was
+  // written as the game's drawings note it: a box where it lies, a line
+  // over the rectangle that holds it.
   void Change() {
-    std::fill_n(written_, kScreenHeight, PcRowColumns{kScreenWidth, -1});
     ++step_;
     const int kind = kind_, step = step_;
     if (kind == 0 || kind == 3) {
@@ -162,13 +163,16 @@ class FramePath {
     if (kind == 3 || kind == 4) {
       for (int i = 0; i < 12; ++i) {  // twelve slanted lines, 200 wide
         int y0 = 150 + i * 4 + (step - 1) % 50, y1 = 150 + i * 4 + step % 50;
-        for (int x = 0; x < 200; ++x) Box(50 + x, y0 + x / 3, 1, 1, 1);
-        for (int x = 0; x < 200; ++x) Box(50 + x, y1 + x / 3, 1, 1, 12);
+        for (int x = 0; x < 200; ++x) Fill(50 + x, y0 + x / 3, 1, 1, 1);
+        PcNoteVideoRows(y0, y0 + 199 / 3, 50, 249);
+        for (int x = 0; x < 200; ++x) Fill(50 + x, y1 + x / 3, 1, 1, 12);
+        PcNoteVideoRows(y1, y1 + 199 / 3, 50, 249);
       }
     }
   }
   // The present: what changed, scaled into the window.
   size_t Present() {
+    PcTakeVideoRows(&seen_, written_);
     const FrameRects& changed =
         frame_.Update(video_.data(), palette_, dac_, written_);
     return scaler_
@@ -177,20 +181,29 @@ class FramePath {
   }
 
  private:
+  // Fills a box, wrapping at the edges of the frame.
+  void Fill(int x0, int y0, int w, int h, uint8_t c) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x)
+        video_[(y % kScreenHeight) * kScreenWidth + x % kScreenWidth] = c;
+  }
+  // Fills a box and notes it (a box that wraps, row by row).
   void Box(int x0, int y0, int w, int h, uint8_t c) {
+    Fill(x0, y0, w, h, c);
     for (int y = y0; y < y0 + h; ++y) {
-      for (int x = x0; x < x0 + w; ++x) {
-        const int row = y % kScreenHeight, column = x % kScreenWidth;
-        video_[row * kScreenWidth + column] = c;
-        PcRowColumns& n = written_[row];
-        n.first = std::min<int16_t>(n.first, static_cast<int16_t>(column));
-        n.last = std::max<int16_t>(n.last, static_cast<int16_t>(column));
+      const int row = y % kScreenHeight, left = x0 % kScreenWidth;
+      if (left + w <= kScreenWidth) {
+        PcNoteVideoRows(row, row, left, left + w - 1);
+      } else {
+        PcNoteVideoRows(row, row, left, kScreenWidth - 1);
+        PcNoteVideoRows(row, row, 0, left + w - 1 - kScreenWidth);
       }
     }
   }
   int kind_, outW_, step_ = 0;
   std::vector<uint8_t> video_;
   uint8_t palette_[16], dac_[768];
+  uint64_t seen_ = 0;  // this watcher's mark for PcTakeVideoRows
   PcRowColumns written_[kScreenHeight];
   ShownFrame frame_;
   CrispScaler scaler_;
