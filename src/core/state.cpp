@@ -22,7 +22,6 @@
 #include <string_view>
 
 #include "core/services.h"
-#include "widgets/widgets.h"
 
 GameState G;
 
@@ -75,6 +74,8 @@ void InitGameState() {
 
 namespace {
 
+SaveUnderNote (*SaveUnderReport)() = nullptr;
+
 void Put(std::ostream& out, std::string_view name, long value) {
   out << name << '=' << value << '\n';
 }
@@ -111,6 +112,8 @@ void PutHistory(std::ostream& out, std::string_view name,
 }
 
 }  // namespace
+
+void SetSaveUnderReport(SaveUnderNote (*report)()) { SaveUnderReport = report; }
 
 void WriteGameState(std::ostream& out) {
   // Marker and cut.
@@ -226,8 +229,10 @@ void WriteGameState(std::ostream& out) {
   Put(out, "DemoHit", G.DemoHit);
   Put(out, "DefaultPalette.size", G.DefaultPalette.size);
   PutArray(out, "DefaultPalette.colors", G.DefaultPalette.colors, 0, 15);
-  Put(out, "SaveUnder", MessageBoxHeld());
-  Put(out, "SaveSize", MessageBoxSaveSize());
+  const SaveUnderNote saveUnder =
+      SaveUnderReport != nullptr ? SaveUnderReport() : SaveUnderNote{};
+  Put(out, "SaveUnder", saveUnder.held);
+  Put(out, "SaveSize", saveUnder.size);
   Put(out, "DemoSaveUnder", !G.DemoSaveUnder.empty());
 
   // High-score table.

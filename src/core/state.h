@@ -140,3 +140,14 @@ void InitGameState();
 // Writes every field as `Name=value` lines (arrays as `Name[i]=value`,
 // texts as stored, reals as whole numbers). Used by the headless `state`.
 void WriteGameState(std::ostream& out);
+
+// The message box's save-under buffer as the dump writes it: whether one is
+// held, and the size of the last one asked for, bytes.
+struct SaveUnderNote {
+  bool held = false;
+  unsigned size = 0;
+};
+// The buffer belongs to the widgets, above this record: the program hands
+// the dump the function that reports it (as it hands the platform
+// WriteGameState). Until then, or after nullptr, the dump writes 0 and 0.
+void SetSaveUnderReport(SaveUnderNote (*report)());

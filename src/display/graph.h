@@ -9,6 +9,25 @@
 #include <string_view>
 
 // ---- Constants ----
+// The 16 colours of the default EGA palette, by the numbers drawing takes.
+enum EgaColour : int {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
 enum WriteModeKind : int { kCopyPut = 0, kXorPut = 1 };
 enum PutOp : int {
   kPutCopy = 0,

@@ -13,6 +13,7 @@
 #include "hazards/hazards.h"
 #include "platform/keycodes.h"
 #include "playfield/playfield.h"
+#include "widgets/statusbar.h"
 #include "widgets/widgets.h"
 
 namespace {

@@ -19,9 +19,10 @@
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "widgets/statusbar.h"
 #include "widgets/widgets.h"
 
-// ---- Wipe and smiley frame ----
+// ---- Wipe ----
 
 void WipeScreen() {
   SetFillPattern(BackgroundPattern, 1);
@@ -35,16 +36,6 @@ void WipeScreen() {
     Bar(0, 0, 650, 10);
     if (G.SoundOff == 0) Silence();
   }
-}
-
-void DrawSmileyFrame() {
-  // OR mode: the black around each face leaves the background, and yellow
-  // over blue shows white.
-  for (int i = 1; i <= 14; ++i) PutImage(10 + 40 * i, 10, SmileyImage, kPutOr);
-  for (int i = 0; i <= 10; ++i) PutImage(610, 10 + 31 * i, SmileyImage, kPutOr);
-  for (int i = 1; i <= 14; ++i)
-    PutImage(610 - 40 * i, 320, SmileyImage, kPutOr);
-  for (int i = 1; i <= 11; ++i) PutImage(10, 351 - 31 * i, SmileyImage, kPutOr);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "widgets/statusbar.h"
 #include "widgets/widgets.h"
 
 namespace {
@@ -173,8 +174,8 @@ void ExplodeNearbyMines() {
 // ---- Lives field ----
 
 void DrawLivesTexts(int colour) {
-  WriteStatusText(kLivesLabel, colour, "LIVES :");
-  WriteStatusText(kLivesField, colour, G.LivesText);
+  WriteStatusTextIn(kLivesLabel, colour, "LIVES :");
+  WriteStatusTextIn(kLivesField, colour, G.LivesText);
 }
 
 void TakeLifeAway() {
@@ -185,12 +186,12 @@ void TakeLifeAway() {
     // Blue on the blue margin: only the black shadows show.
     for (int i = 0; i < 3; ++i) {
       ScaledWait(100);
-      DrawLivesTexts(1);
+      DrawLivesTexts(kBorderColour);
       ScaledWait(100);
-      DrawLivesTexts(14);
+      DrawLivesTexts(kLowLivesColour);
     }
   } else {
-    WriteStatusText(kLivesField, 2, G.LivesText);
+    WriteStatusText(kLivesField, G.LivesText);
   }
 }
 

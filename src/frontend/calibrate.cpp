@@ -6,7 +6,6 @@
 #include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
-#include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
 #include "widgets/widgets.h"

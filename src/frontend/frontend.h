@@ -1,5 +1,6 @@
 // Front end and persistence: sign-in and options, speed calibration, the
-// high-score table and its file, and the demo.
+// high-score table and its file. The game's flow stands above it and calls
+// it; nothing here includes the flow.
 #pragma once
 
 #include <string_view>
@@ -21,8 +22,3 @@ void LoadTopScores();
 void SaveTopScores();
 void RecordTopScore();
 void ShowTopScores();
-
-// ---- Demo and instructions (demo.cpp) ----
-void RunDemo();
-void DrawVerticalArrow(int x, int y, int colour, int up);
-void SavePointerArea(int x, int y);

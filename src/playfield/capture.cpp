@@ -11,9 +11,9 @@
 #include "core/state.h"
 #include "display/graph.h"
 #include "display/probe.h"
-#include "flow/flow.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "widgets/statusbar.h"
 #include "widgets/widgets.h"
 
 namespace {
@@ -214,14 +214,14 @@ void CaptureArea() {
       G.HighScoreLevel = G.Level;
       G.HighScore = G.Score;
       G.HighScoreText = FormatWhole(G.HighScore, 2, 6);
-      RewriteStatusField(kHighScoreField, 15, G.HighScoreText);
+      RewriteStatusField(kHighScoreField, G.HighScoreText);
     }
     G.ScoreText = FormatWhole(G.Score, 2, 6);
-    RewriteStatusField(kScoreField, 15, G.ScoreText);
+    RewriteStatusField(kScoreField, G.ScoreText);
   }
 
   G.PercentText = FormatWhole(G.PercentCleared, 2, 2);
-  RewriteStatusField(kPercentField, 14, G.PercentText);
+  RewriteStatusField(kPercentField, G.PercentText);
 
   // ---- The cut is over; the meanies start new fans at their next step.
   G.Zapped = 0;

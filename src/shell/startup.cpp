@@ -32,6 +32,7 @@ void StartUp() {
   InitGameState();
   // The timer's overhead is measured once more now that graphics run.
   TimerCalibrate();
+  SetSaveUnderReport(MessageBoxSaveUnder);
   PcSetStateWriter(WriteGameState);
 
   LoadTopScores();

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "display/fader.h"
 #include "display/graph.h"
+#include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "platform/keycodes.h"
 #include "shell/shell.h"

@@ -1,5 +1,5 @@
-// Shadowed text, the raised panel, the patterned background and the message
-// boxes that save and restore the screen under them.
+// Shadowed text, the raised panel, the patterned background, the smiley
+// frame and the message boxes that save and restore the screen under them.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -89,7 +89,23 @@ bool MessageBoxHeld() { return SaveUnder != nullptr; }
 
 unsigned MessageBoxSaveSize() { return SaveSize; }
 
+SaveUnderNote MessageBoxSaveUnder() {
+  return {MessageBoxHeld(), MessageBoxSaveSize()};
+}
+
 void ResetMessageBox() {
   SaveUnder.reset();
   SaveSize = 0;
+}
+
+// ---- Smiley frame ----
+
+void DrawSmileyFrame() {
+  // OR mode: the black around each face leaves the background, and yellow
+  // over blue shows white.
+  for (int i = 1; i <= 14; ++i) PutImage(10 + 40 * i, 10, SmileyImage, kPutOr);
+  for (int i = 0; i <= 10; ++i) PutImage(610, 10 + 31 * i, SmileyImage, kPutOr);
+  for (int i = 1; i <= 14; ++i)
+    PutImage(610 - 40 * i, 320, SmileyImage, kPutOr);
+  for (int i = 1; i <= 11; ++i) PutImage(10, 351 - 31 * i, SmileyImage, kPutOr);
 }

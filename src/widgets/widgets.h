@@ -1,12 +1,14 @@
 // The shared widgets every screen is built from: shadowed text, raised
-// panels, the patterned background, message boxes, the menu arrow with its
-// moves, and the flickering "press any key" wait.
+// panels, the patterned background, the smiley frame, message boxes, the
+// menu arrow with its moves, and the flickering "press any key" wait.
 //
 // Drawing is done with the graphics layer only; the menu moves and the wait
 // read and write the game-state record through the core.
 #pragma once
 
 #include <string_view>
+
+#include "core/state.h"
 
 // ---- Text, panels and background (draw.cpp) ----
 
@@ -22,6 +24,10 @@ void DrawPanel(int x1, int y1, int x2, int y2, int colour);
 // The whole screen in the background pattern, blue on black.
 void FillBackground();
 
+// The frame of smiley faces round the screen (level end, game over, the
+// speed calibration), OR-drawn over what is there.
+void DrawSmileyFrame();
+
 // ---- Message boxes (draw.cpp) ----
 
 // One box at a time. When the save buffer cannot be had the box is skipped
@@ -29,9 +35,11 @@ void FillBackground();
 void OpenMessageBox(int x1, int y1, int x2, int y2, int colour);
 void CloseMessageBox(int x1, int y1);
 // The box's save buffer, for the state dump: whether one is held, and the
-// size of the last one asked for, bytes.
+// size of the last one asked for, bytes. MessageBoxSaveUnder is the report
+// the program hands SetSaveUnderReport.
 bool MessageBoxHeld();
 unsigned MessageBoxSaveSize();
+SaveUnderNote MessageBoxSaveUnder();
 // Gives a held buffer back without drawing and forgets its size: the state
 // of a program that has just been loaded (tests start from it).
 void ResetMessageBox();

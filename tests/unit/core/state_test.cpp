@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "support/game_fixture.h"
+#include "widgets/widgets.h"
 
 namespace {
 
@@ -200,6 +201,24 @@ TEST_F(StateTest, DumpNamesArraysTextsAndReals) {
   EXPECT_EQ(f.at("LastKey"), "200");
   EXPECT_EQ(f.at("DefaultPalette.colors[6]"), "20");
   EXPECT_EQ(f.at("SaveUnder"), "0");
+}
+
+// The widgets own the box's buffer; the dump writes what their report says,
+// and 0 and 0 while no report is set.
+TEST_F(StateTest, DumpWritesTheMessageBoxBufferTheWidgetsReport) {
+  OpenMessageBox(270, 145, 380, 160, 1);
+  auto f = Dump();
+  EXPECT_EQ(f.at("SaveUnder"), "1");
+  EXPECT_EQ(f.at("SaveSize"), std::to_string(ImageSize(265, 140, 385, 165)));
+  SetSaveUnderReport(nullptr);
+  f = Dump();
+  EXPECT_EQ(f.at("SaveUnder"), "0");
+  EXPECT_EQ(f.at("SaveSize"), "0");
+  SetSaveUnderReport(MessageBoxSaveUnder);
+  CloseMessageBox(270, 145);
+  f = Dump();
+  EXPECT_EQ(f.at("SaveUnder"), "0");
+  EXPECT_EQ(f.at("SaveSize"), std::to_string(ImageSize(265, 140, 385, 165)));
 }
 
 TEST_F(StateTest, HeadlessStateCommandWritesTheDump) {

@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "display/graph.h"
+#include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
 #include "game/flow_support.h"

@@ -1,6 +1,8 @@
 // The status bar: number formatting, every text at its place in and out of
 // bonus rounds, the lives colour, and the capture's in-place redraws that
 // leave no trace of the old value and put the new one at its place.
+#include "widgets/statusbar.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -17,6 +17,7 @@ class GameTest : public testing::Test {
     PcUseHeadless();
     // A run that ended while a box was open still holds its save buffer.
     ResetMessageBox();
+    SetSaveUnderReport(MessageBoxSaveUnder);  // as the program's start does
     G = GameState{};
     InitFader();
     ASSERT_EQ(InitGraph(), 0);

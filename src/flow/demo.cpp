@@ -18,6 +18,7 @@
 #include "frontend/frontend.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "widgets/statusbar.h"
 #include "widgets/widgets.h"
 
 namespace {
