@@ -14,7 +14,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/sdl/frame.h"
+#include "platform/present/frame.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace {

@@ -60,7 +60,3 @@ bool PcWriteScreenPng(const std::string& path);  // as shown, 640 x 350 RGB
 bool PcWritePixelsPgm(const std::string& path);  // colour numbers, P5 max 15
 bool PcWriteStateFile(const std::string& path);  // the registered state writer
 bool PcWriteSoundLog(const std::string& path);   // "MS FREQ" lines
-// Any RGB picture as PNG, written the same way (never through a link, whole
-// or not at all, a failure said on stderr); the screenshots use it too.
-bool PcWritePng(const std::string& path, int width, int height,
-                const uint8_t* rgb);

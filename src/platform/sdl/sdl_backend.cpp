@@ -30,12 +30,12 @@
 #include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/pacer.h"
-#include "platform/sdl/frame.h"
+#include "platform/present/frame.h"
+#include "platform/present/screenshot.h"
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/keymap.h"
-#include "platform/sdl/screenshot.h"
-#include "platform/sdl/speaker.h"
 #include "platform/sdl/x11_canvas.h"
+#include "platform/speaker.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 # Everything comes from Debian's emscripten: no ports, nothing downloaded.
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
-add_executable(traxel src/main_web.cpp)
+add_executable(traxel src/app/main_web.cpp)
 target_link_libraries(traxel PRIVATE traxel_shell)
 set_target_properties(traxel PROPERTIES SUFFIX ".js")
 target_link_options(traxel PRIVATE

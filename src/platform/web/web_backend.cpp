@@ -17,8 +17,8 @@
 
 #include "platform/backend.h"
 #include "platform/pacer.h"
-#include "platform/sdl/frame.h"
-#include "platform/sdl/speaker.h"
+#include "platform/present/frame.h"
+#include "platform/speaker.h"
 #include "platform/web/dom_keys.h"
 
 // ---- Page calls (library.js) ----

@@ -1,6 +1,6 @@
 // The command line: what each option sets, the line a bad one gets, and
 // the options winning over the settings file.
-#include "options.h"
+#include "app/options.h"
 
 #include <gtest/gtest.h>
 

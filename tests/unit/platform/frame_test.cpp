@@ -1,7 +1,7 @@
 // The shown frame's change tracking and the crisp scaler: the changed
 // rectangle is exact, a palette change reaches only its colour, and a
 // scaler fed only the changes paints what a full rescale paints.
-#include "platform/sdl/frame.h"
+#include "platform/present/frame.h"
 
 #include <gtest/gtest.h>
 

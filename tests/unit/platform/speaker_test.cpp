@@ -1,6 +1,6 @@
 // The speaker's sound: the level and the ramps, tone changes placed where
 // they happened, and high tones free of loud aliases.
-#include "platform/sdl/speaker.h"
+#include "platform/speaker.h"
 
 #include <gtest/gtest.h>
 

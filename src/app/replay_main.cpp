@@ -12,7 +12,7 @@
 // Index: Options | Files and directories | Recording | Playback |
 // Verifying | Around a run
 
-#include "replay_main.h"
+#include "app/replay_main.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "datadir.h"
+#include "app/datadir.h"
+#include "app/options.h"
 #include "frontend/scorefile.h"
-#include "options.h"
 #include "platform/headless/headless.h"
 #include "platform/replay.h"
 

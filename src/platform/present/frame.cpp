@@ -1,6 +1,6 @@
 // The shown frame with its change tracking, and the crisp scaler that
 // redoes only the part of the window a change reaches.
-#include "platform/sdl/frame.h"
+#include "platform/present/frame.h"
 
 #include <algorithm>
 #include <bit>

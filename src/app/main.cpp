@@ -14,14 +14,14 @@
 #include <sstream>
 #include <string>
 
-#include "datadir.h"
-#include "options.h"
+#include "app/datadir.h"
+#include "app/options.h"
+#include "app/replay_main.h"
 #include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
-#include "replay_main.h"
 #include "shell/shell.h"
 
 #ifndef TRAXEL_VERSION

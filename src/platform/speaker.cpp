@@ -2,7 +2,7 @@
 // square wave is smoothed over one sample on each side, which removes most of
 // the aliasing that makes high tones of a naive square wave grate.
 
-#include "platform/sdl/speaker.h"
+#include "platform/speaker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The command line, read in one pass: each option sets its field; a bad one
 // stops the reading with a line that names what is missing or allowed.
 
-#include "options.h"
+#include "app/options.h"
 
 #include <charconv>
 #include <cstring>

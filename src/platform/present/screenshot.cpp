@@ -1,13 +1,13 @@
 // Screenshots as shown (screenshot.h): the shown frame through the window's
-// own scaler, written by the headless outputs' PNG writer.
+// own scaler, written by the outputs' PNG writer.
 
-#include "platform/sdl/screenshot.h"
+#include "platform/present/screenshot.h"
 
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/headless/headless.h"
-#include "platform/sdl/frame.h"
+#include "platform/png.h"
+#include "platform/present/frame.h"
 
 bool PcWriteShownPng(const std::string& path, int width, int height) {
   if (width < 1 || height < 1) return false;

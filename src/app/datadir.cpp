@@ -1,5 +1,5 @@
 // The port's data directory (datadir.h).
-#include "datadir.h"
+#include "app/datadir.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
