@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "core/services.h"
 #include "display/fader.h"
 #include "display/graph.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/flow_support.h"
 
 namespace {
 

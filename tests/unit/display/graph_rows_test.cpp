@@ -41,7 +41,7 @@ TEST_F(GraphRowsTest, EveryDrawingNotesTheRowsItChanges) {
                                       0x0F, 0xF0, 0x0F, 0xF0};
   std::vector<uint8_t> picture(ImageSize(0, 0, 29, 19));
   struct Case {
-    const char* name;
+    const char* intent;
     std::function<void()> draw;
   };
   const Case cases[] = {
@@ -136,11 +136,11 @@ TEST_F(GraphRowsTest, EveryDrawingNotesTheRowsItChanges) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     ASSERT_EQ(InitGraph(), 0);
     Scribble();
     SetColor(13);
-    EXPECT_EQ(Unnoted(c.draw), "") << c.name << ": rows changed, not noted";
+    EXPECT_EQ(Unnoted(c.draw), "") << c.intent << ": rows changed, not noted";
   }
   // A new screen is all of it.
   Scribble();

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "core/state.h"
-#include "flow_support.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;
@@ -31,7 +31,7 @@ class BarsTest : public GameTest {
 
 TEST_F(BarsTest, StartRelativeToTheFieldBounds) {
   struct Case {
-    const char* name;
+    const char* intent;
     int l, t, r, b;
     int ax[4], y[4];
   } cases[] = {
@@ -46,7 +46,7 @@ TEST_F(BarsTest, StartRelativeToTheFieldBounds) {
   };
   const int vx[4] = {4, -4, 4, -8}, vy[4] = {3, -3, -6, 3};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     G.FieldLeft = c.l, G.FieldTop = c.t, G.FieldRight = c.r;
     G.FieldBottom = c.b;
     G.BarsDrawn = 1, G.LevelClock = 5;
@@ -133,7 +133,7 @@ TEST_F(BarsTest, CountdownStopsAtZero) {
 
 TEST_F(BarsTest, BouncesAreSeparateTestsOnThePositionBeforeTheMove) {
   struct Case {
-    const char* name;
+    const char* intent;
     int l, r;  // field x bounds
     int ax, vx, axAfter;
   } cases[] = {
@@ -143,7 +143,7 @@ TEST_F(BarsTest, BouncesAreSeparateTestsOnThePositionBeforeTheMove) {
       {"both at once: flipped twice, no change", 40, 100, 60, -4, 56},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintBonusScreen(c.l, 33, c.r, 321);
     SetupBonusBars();
     G.SegAX[1] = static_cast<int16_t>(c.ax);

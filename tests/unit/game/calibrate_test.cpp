@@ -7,8 +7,8 @@
 
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 namespace {

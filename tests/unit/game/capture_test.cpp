@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "flow_support.h"
 #include "platform/platform.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -58,7 +58,7 @@ class CaptureTest : public GameTest {
 };
 
 struct SideCase {
-  const char* name;
+  const char* intent;
   std::vector<Block> blocks;
   std::vector<Point> points;
   std::vector<Point> filled;
@@ -149,7 +149,7 @@ TEST_F(CaptureTest, EachRuleFillsTheSideItChooses) {
        {{322, 100}}},
   };
   for (const SideCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField();
     for (const Block& b : c.blocks) {
       SetFillStyle(kSolidFill, b.colour);
@@ -231,7 +231,7 @@ TEST_F(CaptureTest, ChirpRisesInSevenScaledTones) {
 }
 
 struct CountCase {
-  const char* name;
+  const char* intent;
   int left, top, right, bottom;  // field
   Block claimed;                 // painted before the cut (colour 0: none)
   uint8_t meanieSets, bonus;
@@ -245,7 +245,7 @@ struct CountCase {
 // The cut is the straight one at x = 320, which no sample column meets.
 TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
   const CountCase cases[] = {
-      {.name = "nothing claimed",
+      {.intent = "nothing claimed",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -262,7 +262,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = " 0",
        .scoreText = " 0",
        .highText = "0"},
-      {.name = "full field claimed reads 85",
+      {.intent = "full field claimed reads 85",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -279,7 +279,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = "85",
        .scoreText = "850",
        .highText = "850"},
-      {.name = "left half: 1596 samples, two meanies",
+      {.intent = "left half: 1596 samples, two meanies",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -296,7 +296,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = "43",
        .scoreText = "1860",
        .highText = "1860"},
-      {.name = "twenty rows: 30 %, two meanies",
+      {.intent = "twenty rows: 30 %, two meanies",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -313,7 +313,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = "30",
        .scoreText = "600",
        .highText = "600"},
-      {.name = "shrunk field fully claimed reads 79",
+      {.intent = "shrunk field fully claimed reads 79",
        .left = 48,
        .top = 39,
        .right = 596,
@@ -330,7 +330,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = "79",
        .scoreText = "790",
        .highText = "790"},
-      {.name = "a score equal to the high score leaves it",
+      {.intent = "a score equal to the high score leaves it",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -347,7 +347,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
        .percentText = "85",
        .scoreText = "850",
        .highText = "keep"},
-      {.name = "bonus round: score untouched",
+      {.intent = "bonus round: score untouched",
        .left = 40,
        .top = 33,
        .right = 604,
@@ -367,7 +367,7 @@ TEST_F(CaptureTest, PercentageAndScoreFromTheSamplingGrid) {
 
   };
   for (const CountCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField(c.left, c.top, c.right, c.bottom);
     G.FieldLeft = c.left, G.FieldTop = c.top;
     G.FieldRight = c.right, G.FieldBottom = c.bottom;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/state.h"
-#include "flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/platform.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -33,7 +33,7 @@ class ChaserTest : public GameTest {
 };
 
 struct ClockCase {
-  const char* name;
+  const char* intent;
   int level, clock, sets, trailSteps, steps;
   int clockAfter, alarms, movedX;
 };
@@ -53,7 +53,7 @@ TEST_F(ChaserTest, WakesByLevelAndClock) {
       {"level 31 is awake from the first step", 31, 0, 1, 0, 1, 1, 0, 3},
   };
   for (const ClockCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     const std::size_t logFrom = PcHeadlessSoundLog().size();
     G.Level = static_cast<uint8_t>(c.level);
     G.LevelClock = static_cast<int16_t>(c.clock);
@@ -94,7 +94,7 @@ TEST_F(ChaserTest, AlarmIsFiftyFixedTonesThenSilence) {
 // at the marker) or not (keep the course).
 TEST_F(ChaserTest, ReAimsOnlyWhenTheAimDrawIsZero) {
   struct Case {
-    const char* name;
+    const char* intent;
     bool aimZero;
     int chaserX, chaserY, dx, dy;
   } cases[] = {
@@ -104,7 +104,7 @@ TEST_F(ChaserTest, ReAimsOnlyWhenTheAimDrawIsZero) {
       {"no aim: keeps its course", false, 100, 100, -3, -2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     int cc = 0;
     for (; cc < 100; ++cc) {
       PcHeadlessSetClock(12, 0, 4, cc);
@@ -125,7 +125,7 @@ TEST_F(ChaserTest, ReAimsOnlyWhenTheAimDrawIsZero) {
 }
 
 struct CatchCase {
-  const char* name;
+  const char* intent;
   int level, clock, offsetX, offsetY, trailSteps;
   bool caught;
 };
@@ -142,7 +142,7 @@ TEST_F(ChaserTest, CatchesWithinFivePixelsOnceTheCollisionIsLive) {
       {"level 31 always live", 31, 0, 0, 0, 0, true},
   };
   for (const CatchCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField();
     G.Lives = 6, G.LivesText = "6", G.Zapped = 0, G.ZappedByMine = 1;
     G.Level = static_cast<uint8_t>(c.level);

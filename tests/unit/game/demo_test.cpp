@@ -10,7 +10,7 @@
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
-#include "game/flow_support.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 namespace {

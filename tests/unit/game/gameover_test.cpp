@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "flow/flow.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/keycodes.h"
 #include "platform/platform.h"
+#include "support/case_name.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using namespace flowtest;
@@ -51,9 +52,6 @@ struct ArrowCase {
   std::vector<int> keys;  // > 255: extended, scan code - 256
   int choice;
 };
-std::ostream& operator<<(std::ostream& o, const ArrowCase& c) {
-  return o << c.intent;
-}
 constexpr int kUp = 256 + kScanUp, kDown = 256 + kScanDown;
 
 class ArrowTable : public GameOverTest,
@@ -87,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         ArrowCase{"Space moves down", {' '}, 3},
         ArrowCase{"a plain H is code 72 too", {'H'}, 1},
         ArrowCase{
-            "lower-case h and other keys do nothing", {'h', 'x', 'p'}, 2}));
+            "lower-case h and other keys do nothing", {'h', 'x', 'p'}, 2}),
+    NameByIntent());
 
 TEST_F(GameOverTest, OpensWithFallingTonesAndTheGreeting) {
   EXPECT_EQ(RunUntilIdle([] { GameOverMenu(); }), 0);
@@ -109,10 +108,6 @@ struct QuitCase {
   const char* intent;
   const char* keys;
 };
-std::ostream& operator<<(std::ostream& o, const QuitCase& c) {
-  return o << c.intent;
-}
-
 class QuitTable : public GameOverTest,
                   public testing::WithParamInterface<QuitCase> {};
 
@@ -137,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     GameOverMenu, QuitTable,
     testing::Values(QuitCase{"Esc on any item", "key Down Esc"},
                     QuitCase{"Enter on \"Get me out of here!\"",
-                             "key Up Enter"}));
+                             "key Up Enter"}),
+    NameByIntent());
 
 TEST_F(GameOverTest, HighScoresTwiceShowTheEntryOnceAndSaveNothing) {
   ScratchDir dir;
@@ -181,11 +177,16 @@ TEST_F(GameOverTest, SpeedOptionsKeepTheArrowOnTheLastItem) {
 
 // ---- A new game ----
 
+struct NewGameCase {
+  const char* intent;
+  int bonusRound;
+};
+
 class NewGameTable : public GameOverTest,
-                     public testing::WithParamInterface<int> {};
+                     public testing::WithParamInterface<NewGameCase> {};
 
 TEST_P(NewGameTable, ResetsThePerGameStateOnly) {
-  const int bonusRound = GetParam();
+  const int bonusRound = GetParam().bonusRound;
   // An abandoned game on a shrunk field, sped up, with mines chosen.
   G.BonusRound = bonusRound;
   G.Lives = 0;
@@ -256,6 +257,10 @@ TEST_P(NewGameTable, ResetsThePerGameStateOnly) {
   EXPECT_GT(Count(CopyScreen(), 240, 0, 330, 20, 15), 0) << "HIGH SCORE :";
 }
 
-INSTANTIATE_TEST_SUITE_P(GameOverMenu, NewGameTable, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(GameOverMenu, NewGameTable,
+                         testing::Values(NewGameCase{"left during a level", 0},
+                                         NewGameCase{
+                                             "left during a bonus round", 1}),
+                         NameByIntent());
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 #include "core/services.h"
 #include "core/state.h"
-#include "flow_support.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -66,7 +66,7 @@ TEST_F(GuardTest, LaidFromTheFifthTrailStepAndPausedFiveStepsAfterATurn) {
 }
 
 struct SideCase {
-  const char* name;
+  const char* intent;
   int dx, dy;
   int x1, y1, x2, y2, x3, y3;  // relative to the tail (PrevX, PrevY)
 };
@@ -79,7 +79,7 @@ TEST_F(GuardTest, PointsLieDiagonallyBehindTheTail) {
       {"up: right and behind", 0, -3, 3, 3, 4, 4, 5, 5},
   };
   for (const SideCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     G.MoveDX = c.dx, G.MoveDY = c.dy;
     G.PrevX = 200, G.PrevY = 150;
     G.TrailSteps = 5, G.GuardNext = 5, G.GuardCount = 0;
@@ -115,7 +115,7 @@ TEST_F(GuardTest, FullStoreStopsRecordingAndKeepsTheEarlierRecords) {
 }
 
 struct HitCase {
-  const char* name;
+  const char* intent;
   int count;
   std::vector<int> struck;  // records with a non-red first point
   bool zapped;
@@ -137,7 +137,7 @@ TEST_F(GuardTest, CheckHitsTestsRecordsOneToTwiceHalfTheCount) {
        1},
   };
   for (const HitCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField();
     G.Zapped = 0, G.HitX = 0, G.HitY = 0, G.ZappedByMine = 1;
     G.GuardCount = static_cast<int16_t>(c.count);

@@ -9,11 +9,12 @@
 #include "assets/images.h"
 #include "display/graph.h"
 #include "flow/flow.h"
-#include "game/flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "playfield/playfield.h"
+#include "support/case_name.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using namespace flowtest;
@@ -65,10 +66,6 @@ struct Transition {
   double scoreAfter;
   int livesGained;
 };
-std::ostream& operator<<(std::ostream& o, const Transition& c) {
-  return o << c.intent;
-}
-
 class TransitionTable : public CompleteLevelTest,
                         public testing::WithParamInterface<Transition> {};
 
@@ -173,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         Transition{"bonus round with mines: 2100 + 900", 3, 1, 4, 1, 1, 42,
                    kStandard, 9999, 6000, 4, 0, 4, kStandard, 9000, 0},
         Transition{"level 39 -> bonus round, then level 40", 39, 1, 2, 1, 0, 61,
-                   kShrunk3, 7000, 6500, 40, 0, 2, kShrunk3, 9550, 0}));
+                   kShrunk3, 7000, 6500, 40, 0, 2, kShrunk3, 9550, 0}),
+    NameByIntent());
 
 // ---- The celebration screen ----
 
@@ -192,10 +190,6 @@ struct Celebration {
   bool bonusNext;  // "BONUS ROUND" in light green
   bool sideTexts;  // the bonus down the sides
 };
-std::ostream& operator<<(std::ostream& o, const Celebration& c) {
-  return o << c.intent;
-}
-
 class CelebrationTable : public CompleteLevelTest,
                          public testing::WithParamInterface<Celebration> {};
 
@@ -230,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Celebration{"level 3: bonus round next", 3, 0, true, true, true},
         Celebration{"its bonus round: level 4 next", 3, 1, false, false, false},
-        Celebration{"level 4: level 5 next", 4, 0, true, false, true}));
+        Celebration{"level 4: level 5 next", 4, 0, true, false, true}),
+    NameByIntent());
 
 TEST_F(CompleteLevelTest, SideTextLengthFollowsTheBonus) {
   // "0 BONUS" (no meanie set), "1000 BONUS", "10000 BONUS" (level 30 with
@@ -363,10 +358,6 @@ struct EndRule {
   int levelClock;
   bool ends;
 };
-std::ostream& operator<<(std::ostream& o, const EndRule& c) {
-  return o << c.intent;
-}
-
 class EndRuleTable : public CompleteLevelTest,
                      public testing::WithParamInterface<EndRule> {};
 
@@ -395,7 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EndRule{"61 %: level won", 0, 61, 0, true},
                     EndRule{"bonus round at 60 %: play on", 1, 60, 500, false},
                     EndRule{"bonus round at 61 %: over", 1, 61, 500, true},
-                    EndRule{"bonus countdown runs out", 1, 0, 1, true}));
+                    EndRule{"bonus countdown runs out", 1, 0, 1, true}),
+    NameByIntent());
 
 // ---- The game's end ----
 

@@ -6,10 +6,11 @@
 #include "assets/images.h"
 #include "display/graph.h"
 #include "flow/flow.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/keycodes.h"
 #include "platform/platform.h"
+#include "support/case_name.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using namespace flowtest;
@@ -48,10 +49,6 @@ struct LivesCase {
   int colour;  // colour of the lives texts afterwards; -1: field untouched
   int ms;      // flash 100 + plate 360, plus 600 for the blinking
 };
-std::ostream& operator<<(std::ostream& o, const LivesCase& c) {
-  return o << c.intent;
-}
-
 class LivesTable : public LoseLifeTest,
                    public testing::WithParamInterface<LivesCase> {};
 
@@ -96,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         LivesCase{"plenty left: green, no blinking", 0, 6, 5, "5", 2, 460},
         LivesCase{"3 -> 2: blinks, ends yellow", 0, 3, 2, "2", 14, 1060},
         LivesCase{"1 -> 0: still playing, yellow", 0, 1, 0, "0", 14, 1060},
-        LivesCase{"bonus round: no life lost", 1, 3, 3, "3", -1, 460}));
+        LivesCase{"bonus round: no life lost", 1, 3, 3, "3", -1, 460}),
+    NameByIntent());
 
 TEST_F(LoseLifeTest, LastLifeShowsMinusOneThenOpensGameOverMenu) {
   G.Lives = 0;
@@ -216,12 +214,10 @@ TEST_F(LoseLifeTest, AnExplodedMineInTheTopLeftCornerStaysGone) {
 // ---- Title plate near the edges ----
 
 struct PlateCase {
+  const char* intent;
   int hitX, hitY;
   bool shown;
 };
-std::ostream& operator<<(std::ostream& o, const PlateCase& c) {
-  return o << "hit at " << c.hitX << "," << c.hitY;
-}
 
 class PlateTable : public LoseLifeTest,
                    public testing::WithParamInterface<PlateCase> {};
@@ -256,11 +252,12 @@ TEST_P(PlateTable, ShownWhereItFitsAndTheScreenRestored) {
 
 INSTANTIATE_TEST_SUITE_P(
     LoseLife, PlateTable,
-    testing::Values(PlateCase{565, 100, true},   // saved area crosses x 639
-                    PlateCase{575, 100, true},   // plate ends at x 639
-                    PlateCase{576, 100, false},  // would run past the edge
-                    PlateCase{620, 100, false},
-                    PlateCase{500, 330, true}));  // cut at the bottom
+    testing::Values(PlateCase{"its saved area crosses x 639", 565, 100, true},
+                    PlateCase{"it ends at x 639", 575, 100, true},
+                    PlateCase{"it would run past the edge", 576, 100, false},
+                    PlateCase{"far right", 620, 100, false},
+                    PlateCase{"cut at the bottom", 500, 330, true}),
+    NameByIntent());
 
 // ---- The trail sinks back into the field ----
 
@@ -269,10 +266,6 @@ struct TrailCase {
   int startX, startY;  // trail point 1, on the blue edge
   int headX, headY;    // the marker, in the field
 };
-std::ostream& operator<<(std::ostream& o, const TrailCase& c) {
-  return o << c.intent;
-}
-
 class TrailTable : public LoseLifeTest,
                    public testing::WithParamInterface<TrailCase> {};
 
@@ -316,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TrailCase{"up from the bottom edge", 100, 324, 100, 300},
                     TrailCase{"right from the left edge", 36, 201, 80, 201},
                     TrailCase{"left from the right edge", 608, 150, 560, 150},
-                    TrailCase{"down from the top edge", 300, 30, 300, 90}));
+                    TrailCase{"down from the top edge", 300, 30, 300, 90}),
+    NameByIntent());
 
 TEST_F(LoseLifeTest, OffTheTrailTheMarkerIsPaintedOverInTheGroundColour) {
   // Caught on claimed ground: the 9 x 9 square around the marker takes the
@@ -370,11 +364,13 @@ TEST_P(DemoBoxTable, StaysOnTheScreenAndIsTakenOffAgain) {
   EXPECT_EQ(G.DemoMode, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(LoseLife, DemoBoxTable,
-                         testing::Values(PlateCase{320, 200, true},
-                                         PlateCase{30, 200, true},
-                                         PlateCase{630, 200, true},
-                                         PlateCase{320, 60, true},
-                                         PlateCase{30, 60, true}));
+INSTANTIATE_TEST_SUITE_P(
+    LoseLife, DemoBoxTable,
+    testing::Values(PlateCase{"mid screen", 320, 200, true},
+                    PlateCase{"at the left edge", 30, 200, true},
+                    PlateCase{"at the right edge", 630, 200, true},
+                    PlateCase{"near the top", 320, 60, true},
+                    PlateCase{"top left corner", 30, 60, true}),
+    NameByIntent());
 
 }  // namespace

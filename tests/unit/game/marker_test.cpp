@@ -9,9 +9,9 @@
 
 #include "core/services.h"
 #include "core/state.h"
-#include "flow_support.h"
 #include "playfield/playfield.h"
 #include "support/case_name.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::PaintField;
@@ -41,7 +41,7 @@ class MarkerTest : public GameTest {
 };
 
 struct RunCase {
-  const char* name;
+  const char* intent;
   int dx, dy, stopX, stopY;
   int headX, headY, steps;
 };
@@ -54,7 +54,7 @@ TEST_F(MarkerTest, RunsStopOnTheirStopCoordinate) {
       {"up from the bottom frame across the field", 0, -3, 0, 24, 320, 24, 102},
   };
   for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField();
     G.Level = 5, G.LevelClock = 0;
     PlaceMarker(320, 330, 0, 0, 0, 0);
@@ -242,7 +242,7 @@ TEST_F(MarkerTest, TrailShowsWhiteWithRedJoints) {
   EXPECT_EQ(G.TrailX[1], 36);
   struct Probe {
     int x, y, colour;
-    const char* why;
+    const char* intent;
   } probes[] = {
       {35, 180, 1, "frame before the cut"},
       {37, 180, 10, "first segment on the blue edge"},
@@ -258,13 +258,13 @@ TEST_F(MarkerTest, TrailShowsWhiteWithRedJoints) {
       {101, 180, 4, "ahead of the head"},
   };
   for (const Probe& p : probes) {
-    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.why << " at " << p.x;
+    EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.intent << " at " << p.x;
   }
 }
 
 TEST_F(MarkerTest, YellowAheadIsAMineOnlyOnAMinefieldWhileCutting) {
   struct Case {
-    const char* name;
+    const char* intent;
     int mineX;
     uint8_t minefield;
     bool hit;
@@ -274,7 +274,7 @@ TEST_F(MarkerTest, YellowAheadIsAMineOnlyOnAMinefieldWhileCutting) {
       {"mine met after the first trail step", 44, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     PaintField();
     G.Lives = 6, G.LivesText = "6", G.ZappedByMine = 0;
     G.TrailSteps = 0, G.TrailCount = 0;

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "core/state.h"
-#include "flow_support.h"
 #include "hazards/hazards.h"
 #include "platform/platform.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;
@@ -96,7 +96,7 @@ TEST_F(MeanieTest, ColourZeroBecomesOneAndFiveBecomesThirteen) {
 }
 
 struct BounceCase {
-  const char* name;
+  const char* intent;
   int ax, ay, bx, by;  // meanie 1 before the step
   int16_t* velocity;   // the component re-drawn
   int lo, hi;          // its range afterwards
@@ -121,7 +121,7 @@ TEST_F(MeanieTest, BouncesAndLengthLimitsRedrawWithinTheirRanges) {
        &G.MeanieVBY[1], 4, 9},
   };
   for (const BounceCase& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.intent);
     std::set<int> seen;
     for (int cc = 0; cc < 100; ++cc) {
       PaintField();

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow_support.h"
+#include "support/flow_support.h"
 
 namespace {
 

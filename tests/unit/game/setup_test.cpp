@@ -8,8 +8,8 @@
 #include "assets/images.h"
 #include "core/state.h"
 #include "display/fader.h"
-#include "flow_support.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 using flowtest::CopyScreen;

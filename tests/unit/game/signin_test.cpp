@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontend/frontend.h"
-#include "game/flow_support.h"
 #include "platform/keycodes.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/state.h"
 #include "flow/flow.h"
-#include "flow_support.h"
 #include "playfield/playfield.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 
@@ -56,7 +56,7 @@ TEST(FormatWholeTest, RightAlignsRoundsAndCuts) {
 // Where a text must stand, drawn by the graphics layer alone: the pixels
 // its strokes cover when written at (x, y) in that font and size.
 struct Placed {
-  const char* what;
+  const char* intent;
   int x, y, font, size, colour;
   const char* text;
 };
@@ -80,10 +80,10 @@ std::vector<int> InkOf(const Placed& p) {
 void ExpectPlaced(const Screen& screen, const std::vector<Placed>& texts) {
   for (const Placed& p : texts) {
     const std::vector<int> ink = InkOf(p);
-    ASSERT_FALSE(ink.empty()) << p.what;
+    ASSERT_FALSE(ink.empty()) << p.intent;
     int wrong = 0;
     for (int i : ink) wrong += screen[i] != p.colour;
-    EXPECT_EQ(wrong, 0) << p.what << " at " << p.x << "," << p.y;
+    EXPECT_EQ(wrong, 0) << p.intent << " at " << p.x << "," << p.y;
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(StatusBarTest, LivesAreYellowAtTwoOrFewer) {
 // value or a neighbouring label covers it.
 TEST_F(StatusBarTest, CaptureRedrawsNumbersWithoutTraceOfTheOld) {
   struct Field {
-    const char* what;
+    const char* intent;
     int x, y, colour;  // where DrawStatusBar (or the label) puts it
     int newX;          // where the capture writes the new value
     const char* newText;
@@ -179,7 +179,7 @@ TEST_F(StatusBarTest, CaptureRedrawsNumbersWithoutTraceOfTheOld) {
     DrawStatusBar();
   });
   for (const Field& f : fields) {
-    SCOPED_TRACE(f.what);
+    SCOPED_TRACE(f.intent);
     const char* old = f.colour == 14 ? "88" : "888888";
     const std::vector<bool> oldMask = Mask(
         [&] { DrawShadowText(f.x, f.y, 2, f.colour, kTriplexFont, 1, old); });
@@ -209,8 +209,8 @@ TEST_F(StatusBarTest, CaptureRedrawsNumbersWithoutTraceOfTheOld) {
       if (oldMask[i] && !newMask[i] && !labels[i] && s[i] != 1) ++traces;
     }
     EXPECT_EQ(traces, 0);
-    ExpectPlaced(s,
-                 {{f.what, f.newX, f.y, kTriplexFont, 1, f.colour, f.newText}});
+    ExpectPlaced(
+        s, {{f.intent, f.newX, f.y, kTriplexFont, 1, f.colour, f.newText}});
   }
 }
 

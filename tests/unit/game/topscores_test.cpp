@@ -20,8 +20,8 @@
 
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
-#include "game/flow_support.h"
 #include "platform/keycodes.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
 

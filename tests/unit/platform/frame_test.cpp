@@ -211,7 +211,7 @@ TEST(ShownFrame, AllBlackIsWhatThePixelsShow) {
 
 TEST(ShownFrame, RectanglesHoldWhatMovedAndLittleElse) {
   struct Case {
-    const char* what;
+    const char* intent;
     void (*draw)(std::vector<uint8_t>&, int step);
     std::vector<FrameRect> expect;  // empty: check cover and area only
     double maxAreaPerChange;        // covered pixels per changed pixel
@@ -275,7 +275,7 @@ TEST(ShownFrame, RectanglesHoldWhatMovedAndLittleElse) {
        0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.intent);
     Machine m;
     ShownFrame f;
     c.draw(m.video, 0);

@@ -10,11 +10,11 @@
 #include "flow/flow.h"
 #include "frontend/frontend.h"
 #include "frontend/timer.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 namespace {

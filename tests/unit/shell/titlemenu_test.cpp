@@ -5,8 +5,8 @@
 
 #include "display/graph.h"
 #include "frontend/frontend.h"
-#include "game/flow_support.h"
 #include "shell/shell.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 
 namespace {

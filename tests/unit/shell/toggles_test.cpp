@@ -12,12 +12,12 @@
 #include "core/services.h"
 #include "core/state.h"
 #include "display/graph.h"
-#include "game/flow_support.h"
 #include "platform/headless/headless.h"
 #include "platform/keycodes.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "support/case_name.h"
+#include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "support/golden.h"
 #include "widgets/widgets.h"
@@ -36,9 +36,6 @@ struct ToggleCase {
   int x1, y1, x2, y2;            // the box's face (golden/ holds its look)
   int units;                     // message time in SpeedFactor ms
 };
-
-// Test output names each case by its intent.
-void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.intent; }
 
 class ToggleTable : public GameTest,
                     public testing::WithParamInterface<ToggleCase> {};

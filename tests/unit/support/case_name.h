@@ -1,5 +1,7 @@
-// Names for the rows of a parameterised table in the test output, made from
-// each row's one-line intent, so a failing row reads as the case it is.
+// Every table of cases names its rows one way: each row carries a
+// `const char* intent`, its one-line intent. A loop over rows traces it
+// (SCOPED_TRACE(c.intent)); a parameterised table names its rows by it
+// (NameByIntent below), so a failing row reads as the case it is.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-// Small helpers the flow tests share: a bare playfield painted by hand,
-// screen snapshots taken mid-sequence by a headless script, and questions
-// about the speaker log.
+// Small helpers the tests of several layers share: a bare playfield painted
+// by hand, screen snapshots taken mid-sequence by a headless script, and
+// questions about the speaker log.
 #pragma once
 
 #include <gtest/gtest.h>
