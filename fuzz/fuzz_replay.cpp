@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint64_t last = 0;
   for (const ReplayKey& k : replay.keys) {
-    Check(k.at >= last && k.at <= kReplayTimeLimit);
+    Check(k.at >= last && k.at <= kReplayTimeLimitUs);
     last = k.at;
   }
   std::size_t previous = 0;

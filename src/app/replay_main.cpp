@@ -4,7 +4,7 @@
 // A run is determined by its start time of day, the high-score table it
 // finds and each keystroke with the virtual moment it entered the buffer.
 // A recording writes those as they happen, with a check of the machine's
-// state every kCheckEvery of virtual time (taken as a keystroke enters, a
+// state every kCheckEveryUs of virtual time (taken as a keystroke enters, a
 // moment the playback reaches with the same state) and the end: the moment,
 // the final digest and the table left behind. A playback queues every
 // keystroke at its moment, stops at the recorded end and compares.
@@ -44,7 +44,7 @@ namespace {
 
 // Virtual time between two checks: one every 20 s costs about 2 KB an hour
 // and places a divergence within 20 s of play.
-constexpr uint64_t kCheckEvery = 20'000'000;
+constexpr uint64_t kCheckEveryUs = 20'000'000;
 constexpr const char* kLastReplayName = "last.trx";
 
 // ---- Options ----
@@ -263,7 +263,7 @@ void OnRecordedKey(uint64_t at, PcKeystroke key) {
     rec.lastPath.clear();
   }
   rec.Append(rec.encoder.Key(at, key));
-  if (at - rec.lastCheck >= kCheckEvery) {
+  if (at - rec.lastCheck >= kCheckEveryUs) {
     rec.lastCheck = at;
     rec.Append(rec.encoder.Check(PcMachineDigest()));
   }

@@ -50,7 +50,7 @@ uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
     // Sleeps to the boundary, or to a key's own present before it.
     for (;;) {
       if (keyPresentAt_ <= boundary &&
-          keyPresentAt_ + kInputLeadMargin > boundary)
+          keyPresentAt_ + kInputLeadMarginUs > boundary)
         keyPresentAt_ = 0;  // the boundary's present comes soon enough
       bool early = keyPresentAt_ && keyPresentAt_ < boundary;
       clock_->SleepUntil(early ? keyPresentAt_ : boundary, true);
@@ -69,7 +69,7 @@ uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
     if (frozen_) continue;  // paused meanwhile: the program stands here
     uint64_t real = std::max(ToVirtual(clock_->RealNow()), next);
     uint64_t latest = PcFrameStart(PcFrameOf(real));
-    if (latest - next > kMaxLag) {
+    if (latest - next > kMaxLagUs) {
       // The machine stood still: carry on from here, not from then.
       offset_ += latest - next;
       latest = next;
@@ -81,7 +81,7 @@ uint64_t RealTimePacer::Reach(uint64_t now, uint64_t target) {
 }
 
 void RealTimePacer::KeyArrived(uint64_t real) {
-  if (!frozen_ && !keyPresentAt_) keyPresentAt_ = real + kInputLead;
+  if (!frozen_ && !keyPresentAt_) keyPresentAt_ = real + kInputLeadUs;
 }
 
 uint64_t RealTimePacer::WaitForInput(uint64_t now) {

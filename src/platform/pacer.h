@@ -33,19 +33,19 @@ class RealTimePacer {
 
   // A frame's worth of lag beyond this is a machine that stood still (a
   // stopped process, a suspended laptop): it is not made up for.
-  static constexpr uint64_t kMaxLag = 250'000;  // microseconds
+  static constexpr uint64_t kMaxLagUs = 250'000;
   // A late frame is made up at most this many frames at a time, so the
   // catching up is seen as motion rather than as a jump.
   static constexpr uint64_t kCatchUpFrames = 4;
   // A key gets a present of its own this long after it arrived (real
   // time): by then the game has read it and taken its next step (at the
-  // game speeds it is played at; at slower ones its effect shows at the
-  // boundary as before), so what the key did is seen then rather than up
+  // game speeds it is played at; at slower ones its effect waits for the
+  // frame's boundary), so what the key did is seen then rather than up
   // to a frame later. None when a frame's boundary comes at most
-  // kInputLeadMargin after it (that present shows it); one after a
+  // kInputLeadMarginUs after it (that present shows it); one after a
   // boundary is the next frame's.
-  static constexpr uint64_t kInputLead = 8'000;        // microseconds
-  static constexpr uint64_t kInputLeadMargin = 2'000;  // microseconds
+  static constexpr uint64_t kInputLeadUs = 8'000;
+  static constexpr uint64_t kInputLeadMarginUs = 2'000;
 
   explicit RealTimePacer(Clock* clock) : clock_(clock) {}
 

@@ -355,7 +355,7 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
       uint64_t code = 0;
       PcKeystroke key =
           type == 'r' ? replay->keys.back().key : PcKeystroke{0, 0};
-      ok = c.Varint(2 * kReplayTimeLimit + 1, &code) &&
+      ok = c.Varint(2 * kReplayTimeLimitUs + 1, &code) &&
            (type == 'x' || type == 'r' || c.Byte(&key.ascii)) &&
            (type == 'k' || type == 'r' || c.Byte(&key.scan)) && c.Check(1);
       uint64_t delta = code & 1 ? code / 2 * 1000 : code / 2;
@@ -369,7 +369,7 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
                        : type == 'x' ? key.scan != 0
                        : type == 'K' ? (key.ascii == 0) == (key.scan == 0)
                                      : true);
-      if (ok && delta > kReplayTimeLimit - at) {
+      if (ok && delta > kReplayTimeLimitUs - at) {
         *error = "refused: a keystroke after 30 days of play " + At(start);
         return false;
       }
@@ -392,7 +392,7 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
     } else if (type == 'E') {
       ReplayEnd& e = replay->end;
       uint8_t saved = 2;
-      ok = c.Varint(kReplayTimeLimit, &e.at) && e.at >= at &&
+      ok = c.Varint(kReplayTimeLimitUs, &e.at) && e.at >= at &&
            c.Byte(&e.status) && c.U64(&e.digest) && c.Byte(&saved) &&
            saved <= 1 && (saved == 0 || c.Table(&e.table)) && c.Check(4);
       e.tableSaved = saved == 1;

@@ -60,7 +60,7 @@ inline constexpr std::size_t kReplayReadLimit = 16u << 20;
 inline constexpr std::size_t kReplayTableLimit = 1u << 20;
 // Virtual time beyond 30 days is refused: verifying a replay plays all of
 // it, and a month of the title screen alone takes minutes headless.
-inline constexpr uint64_t kReplayTimeLimit = 30ull * 86'400'000'000ull;
+inline constexpr uint64_t kReplayTimeLimitUs = 30ull * 86'400'000'000ull;
 
 // Table flags in the header.
 inline constexpr uint8_t kReplayTablePresent = 1;
@@ -147,7 +147,6 @@ class ReplayFile {
   void Append(std::string_view bytes);
   // Flushes to the disk and closes.
   void Close();
-  bool Failed() const { return failed_; }
 
  private:
   int fd_ = -1;

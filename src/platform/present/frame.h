@@ -1,5 +1,6 @@
-// The picture on its way to the window: the frame as last shown in 32-bit
-// colour with the rectangles that changed, and the crisp scaler. Free of SDL.
+// The picture on its way to the screen, the window's and the page's alike:
+// the frame as last shown, with the rectangles that changed, and the crisp
+// scaler. Free of SDL.
 #pragma once
 
 #include <array>

@@ -141,7 +141,7 @@ TEST_F(PacerTest, AKeyIsSeenAtTheStepItArrivedAtNotAtTheFrame) {
 
 // The game's way with a key: it polls every millisecond, and what a key
 // does is drawn after a step wait of 2 ms. A key gets a present of its own
-// kInputLead (8 ms) after it, in its frame or in the next, unless a
+// kInputLeadUs (8 ms) after it, in its frame or in the next, unless a
 // boundary's present comes soon enough after that.
 TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
   struct Shown {
@@ -171,8 +171,8 @@ TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
   };
   // Frames start at 100 000 and 114 286 us.
   uint64_t at = play(101'000);
-  EXPECT_GE(at, 101'000 + RealTimePacer::kInputLead);
-  EXPECT_LE(at, 101'000 + RealTimePacer::kInputLead + 1'000);
+  EXPECT_GE(at, 101'000 + RealTimePacer::kInputLeadUs);
+  EXPECT_LE(at, 101'000 + RealTimePacer::kInputLeadUs + 1'000);
   EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
                           [](const Shown& s) {
                             return s.real >= 100'000 && s.real < 114'286;
@@ -191,8 +191,8 @@ TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
   // At 313.5 ms, too late for the boundary at 314 286 us: its own present
   // in the next frame, not that frame's end.
   at = play(313'500);
-  EXPECT_GE(at, 313'500 + RealTimePacer::kInputLead);
-  EXPECT_LE(at, 313'500 + RealTimePacer::kInputLead + 1'000);
+  EXPECT_GE(at, 313'500 + RealTimePacer::kInputLeadUs);
+  EXPECT_LE(at, 313'500 + RealTimePacer::kInputLeadUs + 1'000);
 }
 
 TEST_F(PacerTest, ABlockingReadSleepsUntilTheKeyWithoutWakingEachFrame) {
