@@ -15,7 +15,7 @@ namespace {
 constexpr int kColumns = 80, kRows = 25;
 constexpr int kCellWidth = 8, kCellHeight = 14;
 constexpr int kGlyphTop = 3;  // the 8 x 8 glyph sits on rows 3..10 of a cell
-constexpr uint8_t kEchoColour = 7;
+constexpr uint8_t kEchoColour = kLightGrey;
 
 struct ConsoleState {
   int column = 1, row = 1;  // cursor cell, 1-based

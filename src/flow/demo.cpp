@@ -30,9 +30,9 @@ struct BoxLine {
   std::string_view text;
 };
 
-constexpr int kBoxColour = 1;    // blue boxes
-constexpr int kTextColour = 14;  // yellow lines with a 1-pixel shadow
-constexpr int kOnePixel = 2;     // line thickness drawn 1 pixel wide
+constexpr int kBoxColour = kBlue;     // blue boxes
+constexpr int kTextColour = kYellow;  // yellow lines with a 1-pixel shadow
+constexpr int kOnePixel = 2;          // line thickness drawn 1 pixel wide
 
 void BoxText(int x, int y, std::string_view text) {
   DrawShadowText(x, y, 1, kTextColour, kDefaultFont, 1, text);

@@ -10,7 +10,7 @@ void FarewellScreen() {
   // The caller has blacked the screen out; it is drawn unseen.
   FillBackground();
   DrawPanel(100, 50, 550, 150, 4);
-  SetFillStyle(kSolidFill, 0);
+  SetFillStyle(kSolidFill, kBlack);
   Bar(0, 335, 650, 350);
   DrawShadowText(168, 86, 4, 2, kTriplexFont, 6, "T R A X E L");
   DrawShadowText(230, 338, 1, 2, kScriptFont, 5, "Press Any Key To Exit");

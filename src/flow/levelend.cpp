@@ -25,8 +25,8 @@
 // ---- Wipe ----
 
 void WipeScreen() {
-  SetFillPattern(BackgroundPattern, 1);
-  SetFillStyle(kUserFill, 1);
+  SetFillPattern(BackgroundPattern, kBlue);
+  SetFillStyle(kUserFill, kBlue);
   // 35 strips of 10 rows from the bottom up, each overlapping the one below
   // by a row; the last one leaves the viewport at the whole screen.
   for (int i = 1; i <= 35; ++i) {
@@ -64,10 +64,10 @@ void CyclePaletteUntilKey(int entry, int pause, bool readKey) {
 // a black copy a little offset, then the yellow text.
 void DrawSideTexts(std::string_view bonusText) {
   SetTextStyle(kTriplexFont, kVertDir, 1);
-  SetColor(0);
+  SetColor(kBlack);
   OutTextXY(124, 102, bonusText);
   OutTextXY(523, 102, bonusText);
-  SetColor(14);
+  SetColor(kYellow);
   OutTextXY(120, 100, bonusText);
   OutTextXY(520, 100, bonusText);
 }

@@ -35,17 +35,17 @@ void DrawClockScreen() {
   FillBackground();
   SetWriteMode(kCopyPut);
   // Case: a light grey ring filled dark grey.
-  SetColor(7);
+  SetColor(kLightGrey);
   Circle(kCentre.x, kCentre.y, 87);
-  SetFillStyle(kSolidFill, 8);
-  FloodFill(300, 170, 7);
+  SetFillStyle(kSolidFill, kDarkGrey);
+  FloodFill(300, 170, kLightGrey);
   // Dial: a red ring filled white.
-  SetFillStyle(kSolidFill, 15);
-  SetColor(4);
+  SetFillStyle(kSolidFill, kWhite);
+  SetColor(kRed);
   Circle(kCentre.x, kCentre.y, 80);
-  FloodFill(kCentre.x, kCentre.y, 4);
+  FloodFill(kCentre.x, kCentre.y, kRed);
   // Hub and the four hour marks, in black.
-  SetColor(0);
+  SetColor(kBlack);
   Circle(kCentre.x, kCentre.y, 3);
   SetLineStyle(0, 0, kThick);
   Line(325, 105, 325, 115);
@@ -96,7 +96,7 @@ int SpeedFactorFor(double seconds) {
 void CalibrateSpeed() {
   DrawClockScreen();
   SetWriteMode(kXorPut);
-  SetColor(7);
+  SetColor(kLightGrey);
   PaletteFadeIn(5);
 
   TimerStart();

@@ -54,7 +54,7 @@ void StepBonusBars() {
   SetWriteMode(kCopyPut);
   G.LevelClock = W16(G.LevelClock - 1);
   SetLineStyle(0, 0, 3);
-  SetFillStyle(kSolidFill, 1);
+  SetFillStyle(kSolidFill, kBlue);
   // The gauge, blue from the right: what is left in colour is the time left.
   Bar(G.LevelClock / 2 + 60, 7, 560, 10);
   SetWriteMode(kXorPut);

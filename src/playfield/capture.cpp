@@ -199,7 +199,7 @@ void CaptureArea() {
   RedrawTrail(kBorderColour);
   // The seed pixel is made yellow first, so that a seed on the blue cut is
   // not itself a border pixel: the fill then paints only that pixel.
-  PutPixel(seedX, seedY, 14);
+  PutPixel(seedX, seedY, kYellow);
   FloodFill(seedX, seedY, kBorderColour);
 
   if (!G.SoundOff) ToneSweep(120, 540, 60, 40);  // the chirp: 120..480 Hz

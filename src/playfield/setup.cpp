@@ -18,12 +18,12 @@ void SetUpPlayfield(int left, int top, int right, int bottom) {
   if (G.BonusRound) {
     // The countdown gauge; the bars' steps paint it blue from the right.
     // Thickness 2 is drawn one pixel wide. The write mode is copy here.
-    SetColor(14);
+    SetColor(kYellow);
     SetLineStyle(0, 0, 2);
     Rectangle(30, 3, 610, 14);
-    SetFillStyle(kSolidFill, 4);
+    SetFillStyle(kSolidFill, kRed);
     Bar(60, 7, 140, 10);
-    SetFillStyle(kSolidFill, 2);
+    SetFillStyle(kSolidFill, kGreen);
     Bar(140, 7, 560, 10);
     DrawShadowText(35, 5, 1, 14, kScriptFont, 7, "0 %");
     DrawShadowText(565, 5, 1, 14, kScriptFont, 7, "100 %");

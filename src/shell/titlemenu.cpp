@@ -16,7 +16,7 @@ void TitleScreen() {
   FillBackground();
   DrawPanel(100, 10, 550, 90, 4);
   DrawPanel(100, 150, 550, 315, 4);
-  SetFillStyle(kSolidFill, 4);
+  SetFillStyle(kSolidFill, kRed);
   Bar(0, 335, 650, 350);
   DrawShadowText(215, 160, 2, 15, kTriplexFont, 2, "ENTER YOUR REQUEST");
   DrawShadowText(190, 200, 1, 2, kTriplexFont, 2, "Begin the game !");

@@ -23,7 +23,7 @@ void DrawShadowText(int x, int y, int shadow, int colour, int font, int size,
   // Texts are at most 255 characters, as the game's strings are.
   if (text.size() > 255) text = text.substr(0, 255);
   SetTextStyle(font, kHorizDir, size);
-  SetColor(0);
+  SetColor(kBlack);
   OutTextXY(x + 2 * shadow, y + shadow, text);
   SetColor(colour);
   OutTextXY(x, y, text);
@@ -36,22 +36,22 @@ void DrawPanel(int x1, int y1, int x2, int y2, int colour) {
   SetFillStyle(kSolidFill, colour);
   Bar(x1, y1, x2, y2);
   SetLineStyle(0, 0, 1);
-  SetFillStyle(kSolidFill, 15);
+  SetFillStyle(kSolidFill, kWhite);
   Bar(x1 - 5, y2, x2 + 5, y2 + 4);
   Bar(x2, y1 - 4, x2 + 4, y2);
   Bar(x1 - 5, y1 - 4, x2 + 5, y1);
   Bar(x1 - 5, y1 - 4, x1, y2);
-  SetColor(0);
+  SetColor(kBlack);
   Rectangle(x1, y1, x2, y2);
   Rectangle(x1 - 5, y1 - 4, x2 + 5, y2 + 4);
   MoveTo(x1, y2);
   LineTo(x1 - 5, y2 + 4);
   MoveTo(x2 + 5, y1 - 4);
   LineTo(x2, y1);
-  SetFillStyle(kSolidFill, 8);
-  FloodFill(x1 + 3, y2 + 3, 0);
-  SetFillStyle(kSolidFill, 7);
-  FloodFill(x1 - 2, y2 - 3, 0);
+  SetFillStyle(kSolidFill, kDarkGrey);
+  FloodFill(x1 + 3, y2 + 3, kBlack);
+  SetFillStyle(kSolidFill, kLightGrey);
+  FloodFill(x1 - 2, y2 - 3, kBlack);
   MoveTo(x1, y1);
   LineTo(x1 - 5, y1 - 4);
   MoveTo(x2 + 5, y2 + 4);
@@ -59,8 +59,8 @@ void DrawPanel(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void FillBackground() {
-  SetFillPattern(BackgroundPattern, 1);
-  SetFillStyle(kUserFill, 1);
+  SetFillPattern(BackgroundPattern, kBlue);
+  SetFillStyle(kUserFill, kBlue);
   Bar(0, 0, 650, 350);  // the part beyond the screen is cut away
 }
 

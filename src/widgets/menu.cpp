@@ -35,7 +35,7 @@ static int ArrowTipY() {
 // Paints the arrow and its shadow over, moves the choice by `step` with
 // wrap-around, and draws them again at the new item with a click.
 static void MoveArrow(int step) {
-  SetFillStyle(kSolidFill, 4);
+  SetFillStyle(kSolidFill, kRed);
   Bar(G.ArrowX - 35, ArrowTipY() - 8, G.ArrowX + 1, ArrowTipY() + 10);
   int choice = G.MenuChoice + step;
   if (choice < 1) choice = 4;
