@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -98,6 +99,68 @@ TEST(Speaker, CallbacksComingEarlyOrLateChangeNoTonesLength) {
     }
   EXPECT_NEAR(first, 960, 24);
   EXPECT_NEAR(last - first, 2400 + SpeakerSynth::kRampSamples, 12);
+}
+
+// A sound device whose rate is a little off takes its samples a little
+// faster or slower than the program's clock runs: its callbacks come at
+// the moments its own sample clock says. Over ten seconds every tone must
+// still start within 1 ms of its stamp as that device plays it, which only
+// a synth whose clock follows the callbacks' times can do (left on its own
+// count of samples it drifts 10 ms at 0.1 % and jumps at 1 %).
+TEST(Speaker, TonesKeepTheirPlaceOnADeviceWhoseRateIsOff) {
+  constexpr int kBuffer = 480;
+  constexpr int kTones = 200;  // one every 50 ms, 20 ms long
+  constexpr uint64_t kEvery = 50'000, kLength = 20'000;
+  struct Case {
+    const char* intent;
+    double drift;  // the device's rate against the nominal one, minus 1
+  };
+  const Case cases[] = {
+      {"a device 1 % slow", -0.01},
+      {"a device 0.1 % slow", -0.001},
+      {"a device 0.1 % fast", 0.001},
+      {"a device 1 % fast", 0.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    SpeakerSynth s(kRate);
+    for (int t = 0; t < kTones; ++t) {
+      s.Change(5'000 + t * kEvery, 500 + 10 * t);
+      s.Change(5'000 + t * kEvery + kLength, 0);
+    }
+    // Sample k is played at k / (kRate * (1 + drift)) seconds; each
+    // callback fills the buffer that ends at its own moment.
+    const double samplePeriod = 1e6 / (kRate * (1 + c.drift));  // us
+    const int buffers =
+        static_cast<int>((kTones * kEvery + 20'000) / (kBuffer * samplePeriod));
+    std::vector<float> all;
+    for (int k = 0; k < buffers; ++k) {
+      const auto end =
+          static_cast<uint64_t>(std::llround((k + 1) * kBuffer * samplePeriod));
+      std::vector<float> part = Render(s, kBuffer, end);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    std::vector<double> starts;  // when the device plays each tone's start
+    bool sounding = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (!sounding && all[i] != 0.0f)
+        starts.push_back(static_cast<double>(i) * samplePeriod);
+      if (all[i] != 0.0f) sounding = true;
+      // Silent for longer than the closing ramp: the tone is over.
+      if (i >= 48 && sounding &&
+          std::all_of(all.begin() + static_cast<long>(i) - 47,
+                      all.begin() + static_cast<long>(i) + 1,
+                      [](float v) { return v == 0.0f; }))
+        sounding = false;
+    }
+    ASSERT_EQ(starts.size(), static_cast<size_t>(kTones));
+    double worst = 0;
+    for (int t = 0; t < kTones; ++t) {
+      const double stamp = 5'000.0 + t * static_cast<double>(kEvery);
+      worst = std::max(worst, std::fabs(starts[t] - stamp));
+    }
+    EXPECT_LE(worst, 1'000.0) << "the worst tone, in us";
+  }
 }
 
 TEST(Speaker, HighToneHasNoLoudAlias) {
