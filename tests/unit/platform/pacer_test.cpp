@@ -195,6 +195,38 @@ TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
   EXPECT_LE(at, 313'500 + RealTimePacer::kInputLeadUs + 1'000);
 }
 
+// A key's own present that the machine overslept (busy, it woke after the
+// frame's boundary instead) is the boundary's to show, and gone with it:
+// the next frame sleeps to its own boundary and presents once, with no
+// sleep for a moment already past and no second present of the key.
+TEST_F(PacerTest, AKeysPresentOversleptPastTheBoundaryIsGoneWithIt) {
+  // Frames start at 100 000, 114 286 and 128 572 us; the key's own present
+  // is due at 109 ms, and the sleep for it ends at 115 ms.
+  b.clock.presses.push_back({101'000, 'x'});
+  b.clock.onWake = [&](uint64_t real) {
+    if (real == 101'000 + RealTimePacer::kInputLeadUs) {
+      b.clock.real = 115'000;
+      b.clock.onWake = nullptr;
+    }
+  };
+  while (PcMicros() < 160'000) PcDelay(1);
+  size_t late = 0;  // the sleep that overslept
+  while (late < b.clock.sleeps.size() &&
+         b.clock.sleeps[late] != 101'000 + RealTimePacer::kInputLeadUs)
+    ++late;
+  ASSERT_LT(late + 3, b.clock.sleeps.size());
+  for (size_t i = late + 1; i < late + 4; ++i) {
+    SCOPED_TRACE(i - late);
+    EXPECT_EQ(b.clock.sleeps[i], PcFrameStart(PcFrameOf(115'000) + i - late));
+  }
+  EXPECT_EQ(
+      std::count_if(
+          b.clock.presentsReal.begin(), b.clock.presentsReal.end(),
+          [](uint64_t real) { return real >= 114'286 && real < 128'572; }),
+      1)
+      << "the overslept boundary's present only";
+}
+
 TEST_F(PacerTest, ABlockingReadSleepsUntilTheKeyWithoutWakingEachFrame) {
   PcVideoMemory()[0] = 4;  // something drawn before the read
   b.clock.presses.push_back({5'000'000, 'y'});
