@@ -169,6 +169,11 @@ for seed in 1 2 3 4 5 6; do
   (cd "$work/soak" && exec "$traxel" --headless ../soak.script \
     --record ../soak.trx) >/dev/null 2>&1
   verify "$work/soak.trx"
-  expect 0 "replay verified" "random play, seed $seed"
+  # Random names are sometimes the test keys' name: not a clean run then.
+  case $out in
+    *"not a clean run: the test keys were used"*)
+      expect 3 "replay verified" "random play with the test keys, seed $seed" ;;
+    *) expect 0 "replay verified" "random play, seed $seed" ;;
+  esac
 done
 echo "replay test passed"

@@ -124,7 +124,9 @@ Options ParseOptions(int argc, const char* const* argv) {
       o.script = next;
       ++i;
     } else if (arg == "--record" || arg == "--replay" || arg == "--verify") {
-      if (!next) return fail(arg + " needs a file: " + arg + " FILE");
+      // An empty name (a script's unset variable) is no file either: taken
+      // as no option it would start a game and exit 0.
+      if (!next || !*next) return fail(arg + " needs a file: " + arg + " FILE");
       std::string& file = arg == "--record"   ? o.record
                           : arg == "--replay" ? o.replay
                                               : o.verify;

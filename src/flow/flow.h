@@ -28,6 +28,13 @@ bool TestKeysActive();
 void TestNextLevel();    // Alt-=
 void TestStopMeanies();  // Alt--: no meanie moves
 void TestExtraLife();    // Alt-0
+// How often each test key took effect since start-up: a replay's verdict
+// says so.
+struct TestKeyUses {
+  int nextLevel = 0, stopMeanies = 0, extraLife = 0;
+  bool Any() const { return nextLevel || stopMeanies || extraLife; }
+};
+const TestKeyUses& TestKeysUsed();
 
 // ---- Demo and instructions (demo.cpp) ----
 void RunDemo();

@@ -103,17 +103,23 @@ void ChangeSpeeds() {
 // for the one player name "qv", exactly so written.
 bool TestKeysActive() { return G.PlayerName == "qv"; }
 
+static TestKeyUses testKeysUsed;
+const TestKeyUses& TestKeysUsed() { return testKeysUsed; }
+
 void TestNextLevel() {
+  ++testKeysUsed.nextLevel;
   G.Level = static_cast<uint8_t>(G.Level + 1);  // 255 wraps to 0
   G.LevelText = std::to_string(G.Level);
   RewriteStatusField(kLevelField, G.LevelText);
 }
 
 void TestStopMeanies() {
+  ++testKeysUsed.stopMeanies;
   G.MeanieSets = 0;  // nothing moves; the step wait grows by one unit
 }
 
 void TestExtraLife() {
+  ++testKeysUsed.extraLife;
   G.Lives = static_cast<int16_t>(G.Lives + 1);
   G.LivesText = std::to_string(G.Lives);
   RewriteStatusField(kLivesField, G.LivesText);

@@ -443,15 +443,22 @@ static bool SameTable(const TopScoreTable& a, const TopScoreTable& b) {
 // and made `table` from it. A game only ever changes a loaded table by
 // entering one score, so that entry is entered into `current`; a table that
 // is not `loaded` with one entry added is written as it is.
+int AddedEntry(const TopScoreTable& loaded, const TopScoreTable& table) {
+  int i = 1;
+  while (i <= kHighScoreEntries && SameEntry(table, i, loaded, i)) ++i;
+  if (i > kHighScoreEntries) return 0;
+  for (int k = i; k < kHighScoreEntries; ++k) {
+    if (!SameEntry(table, k + 1, loaded, k)) return -1;
+  }
+  return i;
+}
+
 static TopScoreTable MergeIntoCurrent(const TopScoreTable& current,
                                       const TopScoreTable& loaded,
                                       const TopScoreTable& table) {
-  int i = 1;
-  while (i <= kHighScoreEntries && SameEntry(table, i, loaded, i)) ++i;
-  if (i > kHighScoreEntries) return current;  // nothing of ours to add
-  for (int k = i; k < kHighScoreEntries; ++k) {
-    if (!SameEntry(table, k + 1, loaded, k)) return table;
-  }
+  const int i = AddedEntry(loaded, table);
+  if (i == 0) return current;  // nothing of ours to add
+  if (i < 0) return table;
   TopScoreTable merged = current;
   EnterTopScore(&merged, table.Name[i].view(), table.Score[i], table.Level[i]);
   return merged;
@@ -502,6 +509,27 @@ static void UnlockTable(const std::string& lockPath, int fd) {
   close(fd);
 }
 
+// ---- The watcher ----
+
+static TopScoreWatcher* watcher = nullptr;
+static uint64_t readings = 0, saves = 0;
+
+void SetTopScoreWatcher(TopScoreWatcher* w) {
+  watcher = w;
+  readings = saves = 0;
+}
+
+TopScoreFound ReadTopScoreFile(const char* path) {
+  TopScoreFound found;
+  struct stat info;
+  found.present = stat(path, &info) == 0;
+  found.readable =
+      found.present && ReadSmallFile(path, kTopScoreReadLimit, &found.bytes);
+  if (!found.readable) found.bytes.clear();
+  if (watcher) watcher->Found(++readings, &found);
+  return found;
+}
+
 bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
                       const TopScoreTable* loaded) {
   const std::string lockPath = std::string(path) + ".lock";
@@ -509,14 +537,26 @@ bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
   // Without the lock (another save hung, or no locks on this disk) the save
   // still merges with what it reads now; only the coordination is missing.
   TopScoreTable toWrite = table;
-  std::string bytes;
-  if (loaded != nullptr && ReadSmallFile(path, kTopScoreReadLimit, &bytes)) {
-    const TopScoreTable current = ParseTopScoreFile(bytes);
-    if (!SameTable(current, *loaded)) {
-      toWrite = MergeIntoCurrent(current, *loaded, table);
+  if (loaded != nullptr) {
+    const TopScoreFound current = ReadTopScoreFile(path);
+    if (current.readable) {
+      const TopScoreTable now = ParseTopScoreFile(current.bytes);
+      if (!SameTable(now, *loaded)) {
+        toWrite = MergeIntoCurrent(now, *loaded, table);
+      }
     }
   }
-  const bool saved = ReplaceFileSafely(path, FormatTopScoreFile(toWrite));
+  const std::string bytes = FormatTopScoreFile(toWrite);
+  const uint64_t n = ++saves;
+  int error = watcher ? watcher->BeforeSave(n) : 0;
+  if (error == 0) {
+    errno = 0;
+    if (!ReplaceFileSafely(path, bytes)) error = errno ? errno : EIO;
+  }
   if (lock >= 0) UnlockTable(lockPath, lock);
-  return saved;
+  if (watcher) {
+    watcher->Saved(n, error, bytes, table,
+                   loaded ? AddedEntry(*loaded, table) : -1);
+  }
+  return error == 0;
 }

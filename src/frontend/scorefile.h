@@ -81,6 +81,47 @@ inline constexpr int kTopScoreLockWaitMs = 2000;
 // sticky bits.
 bool ReplaceFileSafely(const char* path, std::string_view bytes);
 
+// ---- What the game found in the file, for replays ----
+// A replay must make the game read what the recorded run read and fail the
+// saves it failed, whoever plays it back and whatever other games saved
+// meanwhile. So the game's every reading of the table's file and every save
+// pass a watcher, when one is set.
+
+// What one reading of the file found.
+struct TopScoreFound {
+  bool present = false;   // the name exists
+  bool readable = false;  // and is a regular file that could be read
+  std::string bytes;      // what was read (empty unless readable)
+  bool operator==(const TopScoreFound&) const = default;
+};
+
+// The one entry a save adds to the table it loaded: its place, or 0 when
+// the save adds none (-1: the table is not the loaded one with one entry
+// added, a reset say).
+int AddedEntry(const TopScoreTable& loaded, const TopScoreTable& table);
+
+class TopScoreWatcher {
+ public:
+  virtual ~TopScoreWatcher() = default;
+  // Reading number `n` (from 1) found `found`; a playback may put what the
+  // recorded run found there instead.
+  virtual void Found(uint64_t n, TopScoreFound* found) = 0;
+  // Save number `n` (from 1) is about to be written: 0 goes ahead, an errno
+  // fails it without writing (a playback of a save that failed).
+  virtual int BeforeSave(uint64_t n) = 0;
+  // Save number `n` ended: `error` 0 when `bytes` were written, else why
+  // not. `entry` is the entry it added (0 none, -1 a whole new table) in
+  // `table`.
+  virtual void Saved(uint64_t n, int error, std::string_view bytes,
+                     const TopScoreTable& table, int entry) = 0;
+};
+// Null for none. Counting starts afresh with each watcher.
+void SetTopScoreWatcher(TopScoreWatcher* watcher);
+
+// The game's reading of the table's file (in the current directory),
+// through the watcher.
+TopScoreFound ReadTopScoreFile(const char* path);
+
 // Reads at most `limit` bytes of the regular file `path`. False when it
 // cannot be opened or is not a regular file (a directory, a pipe, ...).
 bool ReadSmallFile(const char* path, std::size_t limit, std::string* bytes);

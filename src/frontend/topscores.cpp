@@ -48,20 +48,17 @@ static int EntryCount() {
 }
 
 void LoadTopScores() {
-  struct stat info;
-  if (stat(kTopScoreFileName, &info) != 0) {
+  TopScoreFound found = ReadTopScoreFile(kTopScoreFileName);
+  if (!found.present) {
     // Written only if no other game has made the file meanwhile.
     LoadedTable = DefaultTopScoreTable();
     TableToState(*LoadedTable);
     SaveTopScores();
+    found = ReadTopScoreFile(kTopScoreFileName);
   }
   // A file that cannot be read (or a default file that could not be
   // written) gives empty names and zeros throughout.
-  std::string bytes;
-  if (!ReadSmallFile(kTopScoreFileName, kTopScoreReadLimit, &bytes)) {
-    bytes.clear();
-  }
-  LoadedTable = ParseTopScoreFile(bytes);
+  LoadedTable = ParseTopScoreFile(found.bytes);
   TableToState(*LoadedTable);
 }
 

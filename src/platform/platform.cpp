@@ -192,9 +192,16 @@ void DeliverArrivals() {
   }
 }
 
+uint64_t waits = 0, waitLimit = UINT64_MAX;
+bool waitLimitReached = false;
+
 // Lets `micros` of virtual time pass: every wait of the program ends here.
 void Advance(uint64_t micros) {
   PcBackend& b = Backend();
+  if (++waits > waitLimit) {
+    waitLimitReached = true;
+    throw ProgramExit{0};
+  }
   uint64_t target = now + micros;
   while (now < target) {
     PcCheckSignal();  // a noted SIGTERM, SIGINT or SIGHUP ends the run here
@@ -214,6 +221,12 @@ void PcSetClockStart(uint64_t microsSinceMidnight) {
 }
 uint64_t PcClockStart() { return clockStart; }
 void PcSetStopTime(uint64_t at) { stopAt = at; }
+uint64_t PcWaitCount() { return waits; }
+void PcSetWaitLimit(uint64_t limit) {
+  waitLimit = limit;
+  waitLimitReached = false;
+}
+bool PcWaitLimitReached() { return waitLimitReached; }
 
 uint64_t PcRealTimeOfDayMicros() {
   timespec ts{};

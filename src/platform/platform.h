@@ -28,6 +28,7 @@ struct ProgramExit {
 // second signal before that ends the program at once. Installed by main.
 void PcInstallSignalHandlers();
 void PcCheckSignal();  // throws ProgramExit{0} once a signal was noted
+bool PcSignalNoted();  // such a signal came (a verification it cut short)
 
 // ---- Display ----
 // Opens the display (the window, or the headless frame buffer). Returns false

@@ -121,19 +121,14 @@ std::string ReplayEncoder::Begin(const ReplayHeader& header) {
 }
 
 std::string ReplayEncoder::Key(uint64_t at, PcKeystroke key) {
-  std::string r;
   bool again = hasLast_ && key.ascii == last_.ascii && key.scan == last_.scan;
   hasLast_ = true;
   last_ = key;
-  if (again) {
-    r = "r";
-  } else if (key.ascii != 0 && key.scan == 0) {
-    r = "k";
-  } else if (key.ascii == 0 && key.scan != 0) {
-    r = "x";
-  } else {
-    r = "K";
-  }
+  char type = again                             ? 'r'
+              : key.ascii != 0 && key.scan == 0 ? 'k'
+              : key.ascii == 0 && key.scan != 0 ? 'x'
+                                                : 'K';
+  std::string r(1, type);
   PutVarint(&r, DeltaCode(at - lastAt_));
   lastAt_ = at;
   if (r[0] == 'k' || r[0] == 'K') r.push_back(static_cast<char>(key.ascii));
@@ -145,6 +140,24 @@ std::string ReplayEncoder::Key(uint64_t at, PcKeystroke key) {
 std::string ReplayEncoder::Check(uint64_t digest) {
   std::string r = "C";
   PutU64(&r, digest);
+  Seal(&r);
+  return r;
+}
+
+std::string ReplayEncoder::Reading(const ReplayReading& reading) {
+  std::string r = "T";
+  PutVarint(&r, reading.n);
+  r.push_back(
+      static_cast<char>((reading.present ? 1 : 0) | (reading.read ? 2 : 0)));
+  if (reading.read) PutTable(&r, reading.bytes);
+  Seal(&r);
+  return r;
+}
+
+std::string ReplayEncoder::SaveFailure(const ReplaySaveFailure& failure) {
+  std::string r = "S";
+  PutVarint(&r, failure.n);
+  PutVarint(&r, static_cast<uint64_t>(failure.error));
   Seal(&r);
   return r;
 }
@@ -163,12 +176,32 @@ std::string ReplayEncoder::End(const ReplayEnd& end) {
 std::string EncodeReplay(const Replay& replay) {
   ReplayEncoder enc;
   std::string bytes = enc.Begin(replay.header);
-  std::size_t check = 0;
+  std::size_t check = 0, reading = 0, failure = 0;
+  // The table's records written after `keys` keystrokes, in their order.
+  auto tableRecords = [&](std::size_t keys) {
+    for (;;) {
+      bool r = reading < replay.readings.size() &&
+               replay.readings[reading].keys <= keys;
+      bool f = failure < replay.saveFailures.size() &&
+               replay.saveFailures[failure].keys <= keys;
+      if (r && (!f || replay.readings[reading].keys <=
+                          replay.saveFailures[failure].keys)) {
+        bytes += enc.Reading(replay.readings[reading++]);
+      } else if (f) {
+        bytes += enc.SaveFailure(replay.saveFailures[failure++]);
+      } else {
+        return;
+      }
+    }
+  };
+  tableRecords(0);
   for (std::size_t i = 0; i < replay.keys.size(); ++i) {
     bytes += enc.Key(replay.keys[i].at, replay.keys[i].key);
     while (check < replay.checks.size() && replay.checks[check].keys == i + 1)
       bytes += enc.Check(replay.checks[check++].digest);
+    tableRecords(i + 1);
   }
+  tableRecords(SIZE_MAX);
   if (replay.ended) bytes += enc.End(replay.end);
   return bytes;
 }
@@ -324,12 +357,14 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
                    : "damaged: no format number";
     return false;
   }
-  if (format != kReplayFormatVersion) {
+  if (format < kReplayOldestFormat || format > kReplayFormatVersion) {
     *error = "made in replay format " + std::to_string(format) +
-             "; this program reads format " +
+             "; this program reads formats " +
+             std::to_string(kReplayOldestFormat) + " to " +
              std::to_string(kReplayFormatVersion);
     return false;
   }
+  replay->format = static_cast<int>(format);
   if (!ReadHeader(&c, &replay->header, error)) {
     if (error->empty()) *error = "cut short inside its header: nothing to play";
     return false;
@@ -389,6 +424,38 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
         replay->checks.push_back({replay->keys.size(), digest});
         checkAllowed = false;
       }
+    } else if (type == 'T' && replay->format >= 2) {
+      ReplayReading t{0, false, false, "", replay->keys.size()};
+      uint64_t last = replay->readings.empty() ? 0 : replay->readings.back().n;
+      uint8_t flags = 4;
+      ok = c.Varint(~0ull, &t.n) && c.Byte(&flags) && flags <= 3 &&
+           flags != 2 && (!(flags & 2) || c.Table(&t.bytes)) && c.Check(4);
+      t.present = flags & 1;
+      t.read = flags & 2;
+      if (ok && t.n <= last) {
+        *error = "damaged: the table's readings go backwards " + At(start);
+        return false;
+      }
+      if (ok) {
+        replay->readings.push_back(std::move(t));
+        checkAllowed = false;
+      }
+    } else if (type == 'S' && replay->format >= 2) {
+      ReplaySaveFailure f{0, 0, replay->keys.size()};
+      uint64_t last =
+          replay->saveFailures.empty() ? 0 : replay->saveFailures.back().n;
+      uint64_t code = 0;
+      ok = c.Varint(~0ull, &f.n) && c.Varint(4095, &code) && code != 0 &&
+           c.Check(4);
+      f.error = static_cast<int>(code);
+      if (ok && f.n <= last) {
+        *error = "damaged: the table's saves go backwards " + At(start);
+        return false;
+      }
+      if (ok) {
+        replay->saveFailures.push_back(f);
+        checkAllowed = false;
+      }
     } else if (type == 'E') {
       ReplayEnd& e = replay->end;
       uint8_t saved = 2;
@@ -396,7 +463,8 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
            c.Byte(&e.status) && c.U64(&e.digest) && c.Byte(&saved) &&
            saved <= 1 && (saved == 0 || c.Table(&e.table)) && c.Check(4);
       e.tableSaved = saved == 1;
-      if (ok && c.pos != bytes.size()) {
+      // Zeros after it are what a machine that went down can leave.
+      if (ok && c.pos < zeros) {
         *error = "damaged: bytes follow its end record " + At(c.pos);
         return false;
       }
@@ -431,7 +499,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;  // took nothing and said nothing
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
   return true;
@@ -489,7 +560,17 @@ bool ReplayFile::Create(const std::string& path, std::string_view first,
 
 void ReplayFile::Append(std::string_view bytes) {
   if (fd_ < 0 || failed_) return;
-  if (!WriteAll(fd_, bytes)) failed_ = true;
+  if (!WriteAll(fd_, bytes)) {
+    failed_ = true;
+    error_ = errno;
+  }
+}
+
+bool ReplayFile::Holds(const std::string& path) const {
+  struct stat held, named;
+  return fd_ >= 0 && fstat(fd_, &held) == 0 &&
+         lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
 void ReplayFile::Close() {

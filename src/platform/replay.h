@@ -1,13 +1,14 @@
 // Replays: everything a run learns from outside the machine - the time of
-// day it started at and each keystroke with the virtual moment it entered
-// the keyboard buffer - with checks of the machine's state along the way.
-// The file format, its reader, its writer and the machine digest; no SDL.
+// day it started at, each keystroke with the virtual moment it entered the
+// keyboard buffer, and what the game found in the high-score table's file -
+// with checks of the machine's state along the way. The file format, its
+// reader, its writer and the machine digest; no SDL.
 //
-// ---- The file, version 1 ----
+// ---- The file, version 2 ----
 // All numbers are little-endian; "varint" is an unsigned LEB128 of at most
 // 10 bytes in its shortest form. The file is:
 //   signature  8 bytes   89 'T' 'R' 'X' 0D 0A 1A 0A
-//   format     varint    1 (a reader refuses any other)
+//   format     varint    2 (a reader also reads 1, below; refuses others)
 //   records    one after another, each a type byte and its body, ended
 //              by a check: one byte (keys) or four (seals), both taken
 //              from the CRC-32 of every byte of the file before the check
@@ -30,11 +31,27 @@
 //       Every replay has exactly one form in bytes: a keystroke is refused
 //       in a longer form than it needs ('K' for what fits 'k' or 'x', any of
 //       them for a repeat, microseconds for whole milliseconds).
-//   'C' a check, taken as the keystroke before it entered (sealed):
-//       digest (8 bytes, PcMachineDigest).
+//   'C' a check, taken as the keystroke before it entered (sealed; right
+//       after its keystroke): digest (8 bytes, PcMachineDigest).
+//   'T' a reading of the table's file that found something else than a
+//       playback would find in its copy (another game saved meanwhile, the
+//       file went away; sealed): the game's reading number (varint, from
+//       1, increasing from one 'T' to the next), byte flags (1 present, 2
+//       read), if read varint n and n bytes.
+//   'S' a save of the table that failed (sealed): the save's number
+//       (varint, from 1, increasing), errno (varint, not 0). A playback
+//       fails that save the same way, whoever runs it.
 //   'E' the end (last; sealed): virtual time the run ended at (varint),
-//       exit status (byte), digest (8 bytes), the table afterwards (byte
-//       1 and varint n, n bytes when a save changed it, else byte 0).
+//       exit status (byte), digest (8 bytes), the table as this run's last
+//       save wrote it (byte 1 and varint n, n bytes), or byte 0 when no
+//       save of the run wrote the file. It may be followed by zero bytes
+//       only (what a machine that went down can leave).
+//
+// Version 1 is version 2 without 'T' and 'S', its end's table being the
+// file as found at the end when that differed from the header's. Such
+// replays still verify: the playback copies the header's table and
+// imitates "not writable" with file modes, as the program recording them
+// did (which root's saves pass by).
 //
 // Written as play goes: each record is written (write(2)) the moment it is
 // known, so a run that ends any way at all - a closed window, a lost
@@ -52,7 +69,8 @@
 
 #include "platform/backend.h"
 
-inline constexpr int kReplayFormatVersion = 1;
+inline constexpr int kReplayFormatVersion = 2;
+inline constexpr int kReplayOldestFormat = 1;
 // Files larger than this are refused unread: an hour of play is some tens
 // of kilobytes.
 inline constexpr std::size_t kReplayReadLimit = 16u << 20;
@@ -84,18 +102,39 @@ struct ReplayCheck {
   uint64_t digest;
 };
 
+// What a reading of the table's file found, when a playback's copy would
+// not show it.
+struct ReplayReading {
+  uint64_t n;    // the game's reading number, from 1
+  bool present;  // the name existed
+  bool read;     // and could be read
+  std::string bytes;
+  std::size_t keys;  // written after this many keystrokes
+};
+
+// A save of the table that failed.
+struct ReplaySaveFailure {
+  uint64_t n;        // the save's number, from 1
+  int error;         // errno, not 0
+  std::size_t keys;  // written after this many keystrokes
+};
+
 struct ReplayEnd {
   uint64_t at = 0;  // virtual microseconds when the run ended
   uint8_t status = 0;
   uint64_t digest = 0;
-  bool tableSaved = false;  // the table file changed during the run
-  std::string table;        // its bytes afterwards, when it did
+  bool tableSaved = false;  // a save of the run wrote the table's file
+  std::string table;        // what its last save wrote (format 1: the file
+                            // at the end, when it changed)
 };
 
 struct Replay {
+  int format = kReplayFormatVersion;
   ReplayHeader header;
   std::vector<ReplayKey> keys;
   std::vector<ReplayCheck> checks;
+  std::vector<ReplayReading> readings;
+  std::vector<ReplaySaveFailure> saveFailures;
   bool ended = false;  // the end record is there; else the file is cut short
   ReplayEnd end;
   std::string cutShort;    // when !ended: where and how the file stops
@@ -116,6 +155,8 @@ class ReplayEncoder {
   std::string Begin(const ReplayHeader& header);  // signature and header
   std::string Key(uint64_t at, PcKeystroke key);
   std::string Check(uint64_t digest);
+  std::string Reading(const ReplayReading& reading);
+  std::string SaveFailure(const ReplaySaveFailure& failure);
   std::string End(const ReplayEnd& end);
 
  private:
@@ -147,10 +188,16 @@ class ReplayFile {
   void Append(std::string_view bytes);
   // Flushes to the disk and closes.
   void Close();
+  bool Failed() const { return failed_; }
+  int Error() const { return error_; }  // errno of the failed write
+  // Whether `path` still names this file (another run may have put its own
+  // there meanwhile).
+  bool Holds(const std::string& path) const;
 
  private:
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 // ---- Checks ----

@@ -39,6 +39,8 @@ void PcInstallSignalHandlers() {
   }
 }
 
+bool PcSignalNoted() { return signalled != 0; }
+
 void PcCheckSignal() {
   if (signalled) throw ProgramExit{0};
 }

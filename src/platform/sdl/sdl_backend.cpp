@@ -151,6 +151,7 @@ void AudioCallback(void* user, Uint8* stream, int len);
 
 class SdlBackend : public PcBackend, private RealTimePacer::Clock {
  public:
+  void Note(const std::string& note) { ShowTitle(note); }
   SdlBackend() : pacer_(this) {}
   ~SdlBackend() override;
   void Configure(const SdlOptions& options);
@@ -1182,6 +1183,7 @@ SdlBackend backend;
 // ---- Backend ----
 long PcSdlPresentCount() { return backend.presents_; }
 int64_t PcSdlClockLagMicros() { return backend.ClockLag(); }
+void PcSdlShowNote(const std::string& note) { backend.Note(note); }
 
 void PcUseSdl(const SdlOptions& options) {
   PcInstallBackend(&backend);

@@ -32,6 +32,10 @@ struct SdlOptions {
 // one means silence.
 void PcUseSdl(const SdlOptions& options);
 
+// Shows `note` in the window's title for two seconds (a replay that could
+// not be written on, say).
+void PcSdlShowNote(const std::string& note);
+
 // Pictures presented so far (for the benchmarks).
 long PcSdlPresentCount();
 // How far the game's clock is behind real time now, in microseconds

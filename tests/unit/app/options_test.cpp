@@ -38,6 +38,11 @@ TEST(Options, ABadOptionSaysWhatIsMissingOrAllowed) {
       {{"--volume", "50.5"},
        "--volume 50.5: N must be a whole number from 0 to 100"},
       {{"--headless"}, "--headless needs a script: --headless SCRIPT"},
+      // An empty name (a script's unset variable) is no file.
+      {{"--verify", ""}, "--verify needs a file: --verify FILE"},
+      {{"--replay", ""}, "--replay needs a file: --replay FILE"},
+      {{"--headless", "s", "--record", ""},
+       "--record needs a file: --record FILE"},
       {{"--mute", "--loud"}, "unknown option --loud"},
       {{"-h"}, "unknown option -h"},
       {{"3"}, "unknown option 3"},

@@ -16,6 +16,8 @@ struct Sample {
   ReplayEnd end;
   std::string bytes;
   std::vector<std::size_t> keyEnds;  // the byte where each key record ends
+  ReplayReading reading;             // another game's table, found later
+  ReplaySaveFailure failure;         // a save on a full disk
 };
 
 // A short run with one keystroke of each kind (a repeat too), a long pause,
@@ -36,6 +38,8 @@ Sample MakeSample() {
   s.end.digest = 0x0123456789ABCDEFull;
   s.end.tableSaved = true;
   s.end.table = "qv\r\n 1.2340000000E+03\r\n3\r\n";
+  s.reading = {3, true, true, "Bo\r\n 5.0000000000E+01\r\n1\r\n", 3};
+  s.failure = {2, 28, 4};  // ENOSPC
 
   ReplayEncoder enc;
   s.bytes = enc.Begin(s.header);
@@ -44,6 +48,8 @@ Sample MakeSample() {
     s.keyEnds.push_back(s.bytes.size());
     for (std::size_t n : s.checksAfter)
       if (n == i + 1) s.bytes += enc.Check(0xC0FFEE00ull + n);
+    if (i + 1 == s.reading.keys) s.bytes += enc.Reading(s.reading);
+    if (i + 1 == s.failure.keys) s.bytes += enc.SaveFailure(s.failure);
   }
   s.bytes += enc.End(s.end);
   return s;
@@ -69,6 +75,16 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
   EXPECT_EQ(r.checks[0].keys, 2u);
   EXPECT_EQ(r.checks[0].digest, 0xC0FFEE02ull);
   EXPECT_EQ(r.checks[1].keys, 5u);
+  ASSERT_EQ(r.readings.size(), 1u);
+  EXPECT_EQ(r.readings[0].n, 3u);
+  EXPECT_TRUE(r.readings[0].present && r.readings[0].read);
+  EXPECT_EQ(r.readings[0].bytes, s.reading.bytes);
+  EXPECT_EQ(r.readings[0].keys, 3u);
+  ASSERT_EQ(r.saveFailures.size(), 1u);
+  EXPECT_EQ(r.saveFailures[0].n, 2u);
+  EXPECT_EQ(r.saveFailures[0].error, 28);
+  // And it writes back byte for byte.
+  EXPECT_EQ(EncodeReplay(r), s.bytes);
   EXPECT_EQ(r.end.at, s.end.at);
   EXPECT_EQ(r.end.digest, s.end.digest);
   EXPECT_TRUE(r.end.tableSaved);
@@ -181,6 +197,16 @@ TEST(ReplayFile, RefusesWhatItCannotTrust) {
       bytes.push_back(static_cast<char>(crc >> (8 * i)));
     return bytes;
   };
+  // A keystroke, then two readings of the table or two failed saves.
+  auto TwoRecords = [](bool readings, uint64_t first, uint64_t second) {
+    ReplayEncoder enc;
+    std::string bytes = enc.Begin(ReplayHeader{"1", 0, 0, ""});
+    bytes += enc.Key(1000, {'a', 0});
+    for (uint64_t n : {first, second})
+      bytes += readings ? enc.Reading({n, true, true, "x", 1})
+                        : enc.SaveFailure({n, 13, 1});
+    return bytes;
+  };
   auto Spoilt = [](std::string bytes) {
     bytes.back() = static_cast<char>(bytes.back() ^ 1);
     return bytes;
@@ -193,8 +219,10 @@ TEST(ReplayFile, RefusesWhatItCannotTrust) {
     const char* says;
   } cases[] = {
       {"plain text", "hello, this is not a replay", "not a TRAXEL replay"},
-      {"a newer format", WithHeader(version + std::string("\0\0\0", 3), 2),
-       "format 2"},
+      {"a newer format", WithHeader(version + std::string("\0\0\0", 3), 3),
+       "format 3"},
+      {"a table's reading in format 1",
+       WithHeader(version + std::string("\0\0\0", 3)) + "T", "unknown"},
       {"no program version", WithHeader(std::string("H\0\0\0\0", 5)),
        "program version"},
       {"a control character in the version",
@@ -212,6 +240,10 @@ TEST(ReplayFile, RefusesWhatItCannotTrust) {
        WithHeader(version + std::string("\x80\0\0\0", 4)), "time of day"},
       {"an unknown record", s.bytes.substr(0, s.keyEnds[0]) + "Z", "unknown"},
       {"bytes after the end", s.bytes + "k", "follow its end"},
+      {"bytes after the end, then zeros", s.bytes + std::string("k\0\0", 3),
+       "follow its end"},
+      {"the table's readings going back", TwoRecords(true, 2, 2), "backwards"},
+      {"the table's saves going back", TwoRecords(false, 3, 1), "backwards"},
       {"a wrong header seal",
        Spoilt(WithHeader(version + std::string(3, '\0'))), "check"},
   };
@@ -220,9 +252,25 @@ TEST(ReplayFile, RefusesWhatItCannotTrust) {
     EXPECT_NE(said.find(c.says), std::string::npos)
         << c.intent << ": said \"" << said << "\"";
   }
-  // The well-formed header the cases above spoil reads.
+  // The well-formed header the cases above spoil reads, in both formats.
   EXPECT_EQ(Refusal(WithHeader(version + std::string("\0\0\0", 3))),
             "accepted");
+  EXPECT_EQ(Refusal(WithHeader(version + std::string("\0\0\0", 3), 2)),
+            "accepted");
+}
+
+TEST(ReplayFile, ZerosAfterAWholeReplayAreWhatACrashLeaves) {
+  // As after a cut-short file: a machine that went down after the last
+  // write can leave a block of zeros there.
+  Sample s = MakeSample();
+  for (std::size_t zeros : {1u, 512u, 4096u}) {
+    Replay r;
+    std::string error;
+    EXPECT_TRUE(ParseReplay(s.bytes + std::string(zeros, '\0'), &r, &error))
+        << zeros << ": " << error;
+    EXPECT_TRUE(r.ended) << zeros;
+    EXPECT_EQ(r.length, s.bytes.size()) << zeros;
+  }
 }
 
 TEST(ReplayFile, ARunLongerThanAMonthIsRefused) {
