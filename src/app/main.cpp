@@ -1,9 +1,6 @@
 // The program's entry: the port's options, the choice of backend, then the
 // game's start-up. The game itself takes no options.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +11,13 @@
 #include <sstream>
 #include <string>
 
-#include "app/datadir.h"
 #include "app/options.h"
 #include "app/replay_main.h"
 #include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
+#include "platform/os/files.h"
+#include "platform/os/places.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/shell.h"
@@ -34,8 +32,8 @@ namespace {
 // the game runs in the port's data directory and keeps its high-score file
 // there. When that cannot be had it stays where it is, without a word.
 void EnterDataDirectory() {
-  std::string dir = PortDataDirectory();
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+  std::string dir = PcDataDirectory();
+  if (!dir.empty() && !PcChangeDirectory(dir)) {
     // Not entered after all: the current directory serves.
   }
 }
@@ -67,33 +65,16 @@ int RunGame() {
   return 0;
 }
 
-// Reads the whole script. A directory, a file that may not be read or a
-// read that fails part-way is an error (errno set), never an empty script;
-// a pipe (`--headless <(...)`) is read to its end.
-bool ReadScript(const std::string& path, std::string* text) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      int error = errno;
-      close(fd);
-      errno = error;
-      return got == 0;
-    }
-    text->append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
 int RunHeadless(const std::string& path, const ReplayOptions& replay) {
   // The name as typed may hold any byte; it is shown escaped.
   const std::string shown = EscapeForMessage(path);
-  std::string text;
-  if (!ReadScript(path, &text)) {
+  // A directory, a file that may not be read or a read that fails part-way
+  // is an error, never an empty script; a pipe (`--headless <(...)`) is read
+  // to its end.
+  std::string text, why;
+  if (!PcReadWholeFile(path, &text, &why)) {
     std::fprintf(stderr, "traxel: cannot read the script %s: %s\n",
-                 shown.c_str(), std::strerror(errno));
+                 shown.c_str(), why.c_str());
     return 2;
   }
   PcUseHeadless();
@@ -143,11 +124,7 @@ int main(int argc, char** argv) {
   std::string scriptPath = script ? script : "";
   if (desktop) {
     // A script named relative to where the program was started stays found.
-    if (script && script[0] != '/') {
-      char* cwd = getcwd(nullptr, 0);
-      if (cwd) scriptPath = std::string(cwd) + "/" + script;
-      std::free(cwd);
-    }
+    if (script) scriptPath = PcAbsolutePath(script);
     EnterDataDirectory();
   }
   try {

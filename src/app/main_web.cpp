@@ -1,18 +1,17 @@
 // The page's entry: the web backend, the game's directory in the browser's
 // storage (mounted and read in before main runs), then the game's start-up.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 
+#include "platform/os/files.h"
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
 #include "shell/shell.h"
 
 int main() {
   // The high-score table is kept in the current directory, as on DOS.
-  if (chdir("/home/traxel") != 0) {
+  if (!PcChangeDirectory("/home/traxel")) {
     // Without it the table lives in memory for the visit.
   }
   PcUseWeb();

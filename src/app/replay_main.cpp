@@ -317,8 +317,10 @@ int VerifyReplay(const std::string& path, int (*runGame)()) {
   }
   NoteFinalFiles();
   if (!pb.directory.Enter(r, &why)) {
-    std::fprintf(stderr, "traxel: %s: %s\n", shown.c_str(), why.c_str());
-    return kReplayRefused;
+    // Not the replay's fault: nothing was checked.
+    std::fprintf(stderr, "traxel: %s: not checked: %s\n", shown.c_str(),
+                 why.c_str());
+    return kReplayNotChecked;
   }
   PcUseHeadless();
   PcHeadlessSetTimeLimit(UINT64_MAX / 1000);  // the stop time ends it

@@ -21,7 +21,8 @@ ReplayOptions ReplayOptionsOf(const Options& options);
 // another way or a check was never reached, 2 refused (not a replay,
 // damaged, another program version, more play than its size allows), 3
 // verified but not a clean run (the test keys were used), 4 interrupted by
-// a signal.
+// a signal, 6 not checked: this machine could not play it back (no private
+// directory to play in, no room there for the table's copy).
 int VerifyReplay(const std::string& path, int (*runGame)());
 
 // Around a run on the backend already chosen: BeginReplay starts recording

@@ -7,17 +7,16 @@
 //
 // Index: The files | The table | Keystrokes | Starting and finishing
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "app/datadir.h"
 #include "app/replay_support.h"
 #include "frontend/scorefile.h"
+#include "platform/os/files.h"
+#include "platform/os/places.h"
 #include "platform/replay.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -146,10 +145,9 @@ bool StartRecording(const std::string& path, bool window, std::string* why) {
   if (found.present) {
     h.tableFlags |= kReplayTablePresent;
     h.table = found.bytes;
-    if (access(kTopScoreFileName, W_OK) == 0)
-      h.tableFlags |= kReplayTableWritable;
+    if (PcMayWrite(kTopScoreFileName)) h.tableFlags |= kReplayTableWritable;
   }
-  if (access(".", W_OK | X_OK) == 0) h.tableFlags |= kReplayTableDirWritable;
+  if (PcMayWriteIn(".")) h.tableFlags |= kReplayTableDirWritable;
   std::string first = rec.encoder.Begin(h);
   rec.bytes = first;
   rec.window = window;
@@ -163,7 +161,7 @@ bool StartRecording(const std::string& path, bool window, std::string* why) {
   }
   if (window) {
     // Quietly without a last replay when the data directory cannot be had.
-    std::string dir = PortDataDirectory();
+    std::string dir = PcDataDirectory();
     if (!dir.empty()) rec.lastPath = dir + "/" + kLastReplayName;
     rec.header = first;
   }

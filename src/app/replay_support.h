@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/files.h"
 #include "platform/replay.h"
 
 // The exit statuses of the replay options.
@@ -18,6 +19,7 @@ inline constexpr int kReplayRefused = 2;      // not a replay this program plays
 inline constexpr int kReplayNotClean = 3;     // verified, with the test keys
 inline constexpr int kReplayInterrupted = 4;  // a signal stopped the check
 inline constexpr int kReplayIncomplete = 5;   // --record FILE not whole
+inline constexpr int kReplayNotChecked = 6;   // no place here to play it back
 
 // `path` named from the current directory.
 std::string Absolute(const std::string& path);
@@ -52,7 +54,7 @@ class PlayDirectory {
 
  private:
   std::string path_, home_;
-  int lock_ = -1;
+  PcOpenFile lock_;
 };
 
 // A replay FILE that would replace a file this run needs (the table, its

@@ -5,19 +5,14 @@
 // Entering a score - Games saving at once.
 #include "frontend/scorefile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+
+#include "platform/os/files.h"
 
 // ---- Writing ----
 
@@ -258,147 +253,20 @@ TopScoreTable ParseTopScoreFile(std::string_view bytes) {
 
 // ---- File access ----
 
-bool ReadSmallFile(const char* path, std::size_t limit, std::string* bytes) {
-  // Non-blocking, so that a pipe left under the file's name cannot hang the
-  // game; only a regular file is read.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return false;
-  }
-  bytes->clear();
-  char chunk[4096];
-  while (bytes->size() < limit) {
-    std::size_t want = std::min(sizeof chunk, limit - bytes->size());
-    ssize_t got = read(fd, chunk, want);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    bytes->append(chunk, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return true;
-}
-
-static bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
-// The directory part of a path ("./" for a bare name), with its slash.
-static std::string DirectoryOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos
-             ? std::string("./")
-             : std::string(path.substr(0, slash + 1));
-}
-
-// True when `fd` is still the file that `path` names: a file locked through
-// an old name may have been removed or replaced under that name meanwhile.
-static bool StillNamed(int fd, const std::string& path) {
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-}
-
-// A save killed between creating its temporary file and the rename leaves
-// that file behind. Its writer holds a lock on it from the moment it is made
-// until it is renamed, so a temporary file whose lock can be taken has no
-// live writer and is removed. The lock, unlike a process id in the name,
-// says the same from every process namespace (a container, another host on
-// a shared disk).
-static void RemoveStaleTemporaries(std::string_view path) {
-  const std::string dir = DirectoryOf(path);
-  const std::string prefix =
-      std::string(path.substr(path.rfind('/') + 1)) + ".tmp-";
-  DIR* listing = opendir(dir.c_str());
-  if (listing == nullptr) return;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    const std::string file = dir + std::string(name);
-    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, file)) {
-      unlink(file.c_str());
-    }
-    close(fd);
-  }
-  closedir(listing);
-}
-
-// Creates a fresh temporary file beside `path` (same directory, so the
-// rename is atomic) and locks it for as long as it stays open. O_EXCL never
-// reuses or follows what is already there. Returns -1 when none can be made.
-static int CreateTemporary(const char* path, std::string* temp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" +
-            std::to_string(attempt);
-    int fd = open(temp->c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    // A file system without locks leaves it unlocked, and then no cleanup
-    // can take its lock either. Lost to a cleanup that caught it between
-    // the creation and the lock: try the next name.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      close(fd);
-      continue;
-    }
-    if (!StillNamed(fd, *temp)) {
-      close(fd);
-      continue;
-    }
-    return fd;
-  }
-  return -1;
-}
-
 bool ReplaceFileSafely(const char* path, std::string_view bytes) {
   // A file that may not be written is not replaced either: the table of a
   // read-only file stays as it is, as it would if it were rewritten in place.
-  struct stat old;
-  bool hadOld = stat(path, &old) == 0;
-  if (hadOld && access(path, W_OK) != 0) return false;
-
-  std::string temp;
-  int fd = CreateTemporary(path, &temp);
-  if (fd < 0) return false;
-
-  bool ok = true;
-  if (hadOld && S_ISREG(old.st_mode)) {
-    // The file's permissions are kept, but not set-user-id, set-group-id or
-    // sticky: the new file belongs to whoever saved it, and a set-id bit
-    // would hand that user's rights to anyone who may run it.
-    ok = fchmod(fd, old.st_mode & 0777) == 0;
-  }
-  ok = ok && WriteAll(fd, bytes) && fsync(fd) == 0;
-  // Renamed while still open, so its lock holds until it has its real name.
-  ok = ok && rename(temp.c_str(), path) == 0;
-  if (!ok) unlink(temp.c_str());
-  close(fd);  // after fsync, a late error here has nothing left to lose
-  if (!ok) return false;
-  RemoveStaleTemporaries(path);
-  // Make the rename itself durable; the table is already safe either way.
-  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return true;
+  // The temporary is locked while written, so that one left by a killed
+  // save is told from one being written and cleared.
+  PcReplacePolicy policy;
+  policy.keepMode = true;
+  policy.keepReadOnly = true;
+  policy.lockTemporary = true;
+  policy.shareable = true;
+  PcReplaceResult result;
+  if (PcReplaceFile(path, bytes, policy, &result)) return true;
+  errno = result.error;
+  return false;
 }
 
 // ---- Entering a score ----
@@ -464,51 +332,6 @@ static TopScoreTable MergeIntoCurrent(const TopScoreTable& current,
   return merged;
 }
 
-// Takes the lock of the table: an exclusive lock on the companion file,
-// which is removed again when the lock is given up, so that between saves
-// the table is the directory's only file. A lock taken on a companion file
-// that its last holder removed meanwhile is no lock: then it starts over
-// with the file now under the name. Returns the locked file, or -1 when no
-// lock was had within the wait (or none can be had here at all).
-static int LockTable(const std::string& lockPath) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(kTopScoreLockWaitMs);
-  int fd = -1;
-  for (;;) {
-    if (fd < 0) {
-      // Non-blocking and no link followed: whatever else may be planted
-      // under the name, only a regular file serves as the lock. Opened for
-      // reading only, which is all a lock needs, so that another user's
-      // lock file in a shared directory locks this game out too.
-      fd = open(lockPath.c_str(),
-                O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-      struct stat info;
-      if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(fd);
-        return -1;
-      }
-      if (fd < 0) return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (StillNamed(fd, lockPath)) return fd;
-      close(fd);
-      fd = -1;
-      continue;
-    }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() >= deadline) {
-      close(fd);
-      return -1;
-    }
-    usleep(1000);
-  }
-}
-
-static void UnlockTable(const std::string& lockPath, int fd) {
-  unlink(lockPath.c_str());  // while still held, so no one else's is removed
-  close(fd);
-}
-
 // ---- The watcher ----
 
 static TopScoreWatcher* watcher = nullptr;
@@ -521,10 +344,9 @@ void SetTopScoreWatcher(TopScoreWatcher* w) {
 
 TopScoreFound ReadTopScoreFile(const char* path) {
   TopScoreFound found;
-  struct stat info;
-  found.present = stat(path, &info) == 0;
+  found.present = PcKindOf(path) != PcFileKind::Missing;
   found.readable =
-      found.present && ReadSmallFile(path, kTopScoreReadLimit, &found.bytes);
+      found.present && PcReadSmallFile(path, kTopScoreReadLimit, &found.bytes);
   if (!found.readable) found.bytes.clear();
   if (watcher) watcher->Found(++readings, &found);
   return found;
@@ -533,7 +355,11 @@ TopScoreFound ReadTopScoreFile(const char* path) {
 bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
                       const TopScoreTable* loaded) {
   const std::string lockPath = std::string(path) + ".lock";
-  const int lock = LockTable(lockPath);
+  // The lock is an exclusive lock on the companion file, removed again when
+  // it is given up, so that between saves the table is the directory's only
+  // file.
+  PcOpenFile lock;
+  PcTakeLock(lockPath, kTopScoreLockWaitMs, &lock);
   // Without the lock (another save hung, or no locks on this disk) the save
   // still merges with what it reads now; only the coordination is missing.
   TopScoreTable toWrite = table;
@@ -553,7 +379,7 @@ bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
     errno = 0;
     if (!ReplaceFileSafely(path, bytes)) error = errno ? errno : EIO;
   }
-  if (lock >= 0) UnlockTable(lockPath, lock);
+  PcReleaseLock(lockPath, &lock);
   if (watcher) {
     watcher->Saved(n, error, bytes, table,
                    loaded ? AddedEntry(*loaded, table) : -1);

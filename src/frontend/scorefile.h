@@ -76,9 +76,11 @@ inline constexpr int kTopScoreLockWaitMs = 2000;
 // Replaces the file `path` (a plain name in the current directory) with
 // `bytes`: written to a new temporary file beside it, flushed to the disk,
 // then renamed over it. On any failure the old file is left whole, the
-// temporary file is removed, and false is returned. The new file keeps the
+// temporary file is removed, and false is returned with errno saying why.
+// The new file keeps the
 // old one's permission bits, but never its set-user-id, set-group-id or
-// sticky bits.
+// sticky bits. A file this user may not write, and anything but a regular
+// file under the name (a directory, a device, a FIFO), is left as it is.
 bool ReplaceFileSafely(const char* path, std::string_view bytes);
 
 // ---- What the game found in the file, for replays ----
@@ -121,7 +123,3 @@ void SetTopScoreWatcher(TopScoreWatcher* watcher);
 // The game's reading of the table's file (in the current directory),
 // through the watcher.
 TopScoreFound ReadTopScoreFile(const char* path);
-
-// Reads at most `limit` bytes of the regular file `path`. False when it
-// cannot be opened or is not a regular file (a directory, a pipe, ...).
-bool ReadSmallFile(const char* path, std::size_t limit, std::string* bytes);

@@ -1,6 +1,5 @@
 // The high-score table: loading and saving "traxel.scr", entering the run's
 // best score, and the table screen with its F1 reset.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>

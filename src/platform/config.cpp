@@ -6,18 +6,13 @@
 
 #include "platform/config.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "platform/blanks.h"
+#include "platform/os/files.h"
+#include "platform/os/places.h"
 
 namespace {
 
@@ -25,23 +20,13 @@ constexpr const char* kFileName = "traxel.conf";
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxLineChars = 200;
 
-std::string Reason(int error) { return std::strerror(error); }
-
 }  // namespace
 
 // ---- The path ----
 
 std::string PcConfigPath() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // A relative value is invalid by the XDG rules and is ignored.
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/traxel/" + kFileName;
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') {
-    const passwd* pw = getpwuid(getuid());
-    home = pw ? pw->pw_dir : nullptr;
-  }
-  if (!home || home[0] != '/') return "";
-  return std::string(home) + "/.config/traxel/" + kFileName;
+  const std::string dir = PcConfigDirectory();
+  return dir.empty() ? "" : dir + "/" + kFileName;
 }
 
 // ---- The text ----
@@ -202,39 +187,21 @@ PcConfig PcReadConfig(const std::string& path, std::string* warning) {
   warning->clear();
   if (path.empty()) return {};
   const std::string ignoring = "ignoring " + path + ": ";
-  // Non-blocking, so a FIFO put in its place cannot hold the start up.
-  const int fd =
-      open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno != ENOENT) *warning = ignoring + Reason(errno);
+  // Only a regular file is read, and a FIFO put in its place cannot hold
+  // the start up. One byte past the limit is asked for: a file whose size
+  // the system does not know in advance is measured by what it gives.
+  std::string text;
+  PcReadFailure failure;
+  if (!PcReadSmallFile(path, kMaxFileBytes + 1, &text, &failure)) {
+    if (failure.kind == PcReadFailure::Directory)
+      *warning = ignoring + "it is a directory";
+    else if (failure.kind == PcReadFailure::NotRegular)
+      *warning = ignoring + "not a regular file";
+    else if (failure.kind != PcReadFailure::Missing)
+      *warning = ignoring + failure.reason;
     return {};
   }
-  std::string text;
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    *warning = ignoring + Reason(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    *warning = ignoring + "it is a directory";
-  } else if (!S_ISREG(info.st_mode)) {
-    *warning = ignoring + "not a regular file";
-  } else {
-    // Read one byte past the limit: a file whose size the system does not
-    // know in advance is measured by what it gives.
-    char buffer[4096];
-    while (text.size() <= kMaxFileBytes) {
-      const ssize_t got = read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        *warning = ignoring + Reason(errno);
-        break;
-      }
-      if (got == 0) break;
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (warning->empty() && text.size() > kMaxFileBytes)
-      *warning = ignoring + "larger than 64 KiB";
-  }
-  close(fd);
+  if (text.size() > kMaxFileBytes) *warning = ignoring + "larger than 64 KiB";
   if (!warning->empty()) return {};
   PcConfig config;
   std::string why, skipped;
@@ -249,39 +216,10 @@ PcConfig PcReadConfig(const std::string& path, std::string* warning) {
 // ---- Writing ----
 namespace {
 
-// Makes the directory `dir` if it is missing: the missing ones above it
-// private (0700), as XDG's base directories are, the game's own 0755.
-bool MakeDirectories(const std::string& dir, std::string* error) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return true;
-    *error = dir + " is not a directory";
-    return false;
-  }
-  for (std::size_t slash = dir.find('/', 1); slash != std::string::npos;
-       slash = dir.find('/', slash + 1)) {
-    const std::string part = dir.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      *error = "cannot make " + part + ": " + Reason(errno);
-      return false;
-    }
-  }
-  if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
-    *error = "cannot make " + dir + ": " + Reason(errno);
-    return false;
-  }
-  return true;
-}
-
-bool WriteWhole(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// The directory named in messages: "." for a bare name.
+std::string TargetDirectory(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  return slash == std::string::npos ? "." : target.substr(0, slash);
 }
 
 }  // namespace
@@ -292,63 +230,41 @@ bool PcWriteConfig(const std::string& path, const PcConfig& config,
     *error = "no home directory to keep the settings in";
     return false;
   }
-  std::string target = path;
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // A settings file kept elsewhere and linked here stays linked: the
-    // file it names is replaced, not the link.
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) {
-      *error = "cannot follow the link " + path + ": " + Reason(errno);
-      return false;
-    }
-    target = resolved;
-    std::free(resolved);
+  // A settings file kept elsewhere and linked here stays linked: the file
+  // it names is replaced, not the link (linked to the null device, nothing
+  // is kept). A file made read-only is the user's way of keeping it as it
+  // is. The directories it belongs in are made when missing.
+  PcReplacePolicy policy;
+  policy.followLink = true;
+  policy.keepMode = true;
+  policy.keepReadOnly = true;
+  policy.makeDirectories = true;
+  policy.nullDiscards = true;
+  PcReplaceResult r;
+  if (PcReplaceFile(path, PcFormatConfig(config), policy, &r)) return true;
+  switch (r.stage) {
+    case PcReplaceResult::FollowLink:
+      *error = "cannot follow the link " + path + ": " + r.reason;
+      break;
+    case PcReplaceResult::NotRegular:
+      *error = "cannot replace " + r.target + ": " + r.reason;
+      break;
+    case PcReplaceResult::ReadOnly:
+      *error = r.target + " is read-only: left as it is";
+      break;
+    case PcReplaceResult::MakeDirectory:
+      *error = r.reason;
+      break;
+    case PcReplaceResult::CreateTemporary:
+      *error = "cannot write in " + TargetDirectory(r.target) + ": " + r.reason;
+      break;
+    case PcReplaceResult::Write:
+      *error = "cannot write " + r.temporary + ": " + r.reason;
+      break;
+    case PcReplaceResult::Replace:
+    case PcReplaceResult::None:
+      *error = "cannot replace " + r.target + ": " + r.reason;
+      break;
   }
-  // A file made read-only is the user's way of keeping it as it is.
-  struct stat old {};
-  const bool hadOld = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  if (hadOld && access(target.c_str(), W_OK) != 0) {
-    *error = target + " is read-only: left as it is";
-    return false;
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : target.substr(0, slash);
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(dir, error))
-    return false;
-
-  // Beside the file, so the rename is atomic; O_EXCL never follows or
-  // reuses what is there, and a left-over of a killed run with the same
-  // process id is cleared once.
-  const std::string temp = target + ".tmp-" + std::to_string(getpid());
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = open(temp.c_str(), flags, 0644);
-  if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
-    fd = open(temp.c_str(), flags, 0644);
-  if (fd < 0) {
-    *error = "cannot write in " + dir + ": " + Reason(errno);
-    return false;
-  }
-  // The file keeps the permissions it had.
-  bool ok = !hadOld || fchmod(fd, old.st_mode & 07777) == 0;
-  ok = ok && WriteWhole(fd, PcFormatConfig(config)) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    *error = "cannot write " + temp + ": " + Reason(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    *error = "cannot replace " + target + ": " + Reason(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  // The rename made durable; the file is whole either way.
-  const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
-  }
-  return true;
+  return false;
 }

@@ -1,6 +1,7 @@
 // Writing an output file: the bytes go to a fresh temporary file beside the
 // name, which is then renamed over it, so a link under the name is replaced
-// and never followed, and a reader never sees half a file.
+// and never followed, and a reader never sees half a file. Only a file or a
+// missing name is replaced (the null device drops the bytes).
 #pragma once
 
 #include <string>

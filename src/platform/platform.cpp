@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <stdexcept>
 
 #include "platform/backend.h"
+#include "platform/os/places.h"
 
 // ---- Machine state ----
 namespace {
@@ -228,17 +228,7 @@ void PcSetWaitLimit(uint64_t limit) {
 }
 bool PcWaitLimitReached() { return waitLimitReached; }
 
-uint64_t PcRealTimeOfDayMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm tm{};
-  time_t secs = ts.tv_sec;
-  localtime_r(&secs, &tm);
-  return ((static_cast<uint64_t>(tm.tm_hour) * 60 + tm.tm_min) * 60 +
-          tm.tm_sec) *
-             1'000'000ull +
-         static_cast<uint64_t>(ts.tv_nsec) / 1000;
-}
+uint64_t PcRealTimeOfDayMicros() { return PcLocalTimeOfDayMicros(); }
 
 namespace {
 void (*abruptEndHook)() = nullptr;

@@ -5,13 +5,7 @@
 
 #include "platform/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 
 // ---- Checks ----
@@ -493,89 +487,34 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
 }
 
 // ---- The file being written ----
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = EIO;  // took nothing and said nothing
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
-ReplayFile::~ReplayFile() {
-  if (fd_ >= 0) close(fd_);
-}
 
 bool ReplayFile::Create(const std::string& path, std::string_view first,
-                        std::string* error) {
-  // A fresh name beside the file, so the rename is atomic; O_EXCL never
-  // reuses or follows what is there already.
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(getpid()) + "-" +
-           std::to_string(attempt);
-    fd = open(temp.c_str(),
-              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *error = std::strerror(errno);
+                        std::string* error, bool* discarded) {
+  // Renamed over the name once the first bytes are on disk, so the name is
+  // always a whole replay; a link there is replaced, never followed.
+  PcReplacePolicy policy;
+  policy.nullDiscards = true;
+  PcReplaceResult result;
+  if (!PcReplaceFile(path, first, policy, &result, &file_)) {
+    *error = result.reason;
     return false;
   }
-  bool ok = WriteAll(fd, first) && fsync(fd) == 0;
-  int saved = errno;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    close(fd);
-    unlink(temp.c_str());
-    *error = std::strerror(saved);
-    return false;
-  }
-  int dir = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  fd_ = fd;
+  if (discarded) *discarded = result.discarded;
   failed_ = false;
   return true;
 }
 
 void ReplayFile::Append(std::string_view bytes) {
-  if (fd_ < 0 || failed_) return;
-  if (!WriteAll(fd_, bytes)) {
-    failed_ = true;
-    error_ = errno;
-  }
+  if (!file_.IsOpen() || failed_) return;
+  if (!file_.WriteAll(bytes, &error_)) failed_ = true;
 }
 
 bool ReplayFile::Holds(const std::string& path) const {
-  struct stat held, named;
-  return fd_ >= 0 && fstat(fd_, &held) == 0 &&
-         lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return file_.IsNamed(path);
 }
 
 void ReplayFile::Close() {
-  if (fd_ < 0) return;
-  fsync(fd_);
-  close(fd_);
-  fd_ = -1;
+  if (!file_.IsOpen()) return;
+  file_.Sync();
+  file_.Close();
 }

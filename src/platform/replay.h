@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/os/files.h"
 
 inline constexpr int kReplayFormatVersion = 2;
 inline constexpr int kReplayOldestFormat = 1;
@@ -174,15 +175,17 @@ std::string EncodeReplay(const Replay& replay);
 
 // A replay file being written. Created as a fresh file beside `path` and
 // renamed over it once the first bytes are on disk, so `path` is always a
-// whole replay and never a link followed; then appended to in place.
+// whole replay and never a link followed; then appended to in place. Only a
+// regular file or a missing name is replaced: the null device takes the
+// replay and drops it (`discarded` is set), any other device, a FIFO, a
+// socket or a directory is refused.
 class ReplayFile {
  public:
   ReplayFile() = default;
   ReplayFile(const ReplayFile&) = delete;
   ReplayFile& operator=(const ReplayFile&) = delete;
-  ~ReplayFile();
   bool Create(const std::string& path, std::string_view first,
-              std::string* error);
+              std::string* error, bool* discarded = nullptr);
   // Appends; after a failed write (a full disk, say) the file keeps what
   // it has, stays a valid replay cut short, and nothing more is written.
   void Append(std::string_view bytes);
@@ -195,7 +198,7 @@ class ReplayFile {
   bool Holds(const std::string& path) const;
 
  private:
-  int fd_ = -1;
+  PcOpenFile file_;
   bool failed_ = false;
   int error_ = 0;
 };

@@ -3,8 +3,6 @@
 //
 // Index: The four outputs | Checking a script's outputs
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <sstream>
@@ -13,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
+#include "platform/os/files.h"
 #include "platform/output_file.h"
 #include "platform/png.h"
 
@@ -56,8 +55,7 @@ bool PcWriteSoundLog(const std::string& path) {
 bool CheckScriptOutputs(const Script& script, std::string* error) {
   for (const ScriptCommand& cmd : script.commands) {
     if (cmd.file.empty()) continue;
-    struct stat info;
-    if (lstat(cmd.file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (PcKindOf(cmd.file, false) == PcFileKind::Directory) {
       *error = "line " + std::to_string(cmd.line) + ": \"" + cmd.file +
                "\" is a directory, not a file that can be written";
       return false;

@@ -259,7 +259,8 @@ TEST_F(TopScoresTest, ANonFileUnderTheNameReadsAsAnEmptyTable) {
     bool replacedBySave;
   } cases[] = {
       {"a directory", [] { fs::create_directory(kTopScoreFileName); }, false},
-      {"a pipe (must not hang)", [] { mkfifo(kTopScoreFileName, 0644); }, true},
+      {"a pipe (must not hang, is never replaced)",
+       [] { mkfifo(kTopScoreFileName, 0644); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);

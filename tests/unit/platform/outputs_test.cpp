@@ -154,11 +154,9 @@ const Planted kPlanted[] = {
        std::ofstream(outside) << "keep";
        fs::create_hard_link(outside, name);
      }},
-    {"a FIFO no one reads",
-     [](const std::string& name, const std::string&) {
-       mkfifo(name.c_str(), 0644);
-     }},
 };
+// (A FIFO, a device or a socket under the name is never replaced: the table
+// of writers and special files in files_test.cpp.)
 
 using Writer = bool (*)(const std::string&);
 const struct {
