@@ -6,6 +6,10 @@
 //                                   enter US microseconds later
 //   replay_edit IN OUT drop K       keystroke K is left out
 //   replay_edit IN OUT version V    recorded by program version V
+//   replay_edit IN OUT end US       the run ends at US microseconds
+//   replay_edit IN OUT crowd N      IN's header, then N keystrokes "a" at
+//                                   one moment and a made-up check after
+//                                   the last; cut short there
 //   replay_edit IN OUT info         writes nothing; prints keys, checks, end
 #include <cinttypes>
 #include <cstdio>
@@ -20,7 +24,7 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: replay_edit IN OUT later K US | drop K | "
-                 "version V | info\n");
+                 "version V | end US | crowd N | info\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -61,6 +65,15 @@ int main(int argc, char** argv) {
         r.checks.erase(r.checks.begin() + static_cast<long>(i--));
   } else if (op == "version" && argc > 4) {
     r.header.programVersion = argv[4];
+  } else if (op == "end" && argc > 4) {
+    r.ended = true;
+    r.end.at = std::strtoull(argv[4], nullptr, 10);
+  } else if (op == "crowd" && k > 0) {
+    r.keys.assign(k, ReplayKey{1'000'000, {'a', 0}});
+    r.checks = {{k, 0x5EED}};
+    r.readings.clear();
+    r.saveFailures.clear();
+    r.ended = false;
   } else {
     std::fprintf(stderr, "replay_edit: unknown change %s\n", op.c_str());
     return 2;
