@@ -43,8 +43,9 @@ int Usage() {
   return 2;
 }
 
-// The settings file's values under the command line's. A damaged file is
-// passed over with its one line; the run goes on with the defaults.
+// The settings file's values under the command line's. A bad line, or a
+// file that is no settings file at all, is passed over with one line said;
+// the run goes on with the rest, or the defaults.
 SdlOptions WindowOptions(const Options& options) {
   const std::string path = PcConfigPath();
   std::string warning;

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/blanks.h"
 #include "platform/os/files.h"
@@ -100,85 +102,161 @@ std::string PcFormatConfig(const PcConfig& c) {
   return text;
 }
 
-bool PcParseConfig(const std::string& text, PcConfig* config, std::string* why,
-                   std::string* skipped) {
-  PcConfig c;
-  bool hasWidth = false, hasHeight = false, hasX = false, hasY = false;
-  std::string_view rest = text;
+namespace {
+
+// One line of the file: its key and value when it has them, else `problem`
+// says why not (empty for a blank line or a comment).
+struct Line {
+  std::string_view key, value;
+  std::string problem;
+};
+
+Line ReadLine(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (line.size() > kMaxLineChars)
+    return {
+        {}, {}, "longer than " + std::to_string(kMaxLineChars) + " characters"};
+  for (char ch : line) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if ((u < 32 && ch != '\t') || u == 127)
+      return {{}, {}, "not text (a control character)"};
+  }
+  line = TrimBlanks(line);
+  if (line.empty() || line.front() == '#') return {};
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos)
+    return {{}, {}, "not a \"key = value\" line"};
+  Line l{TrimBlanks(line.substr(0, eq)), TrimBlanks(line.substr(eq + 1)), ""};
+  if (l.key.empty()) l.problem = "a value without a key";
+  return l;
+}
+
+// Calls `each(number, text)` for every line, its end cut off.
+template <typename Each>
+void ForEachLine(std::string_view rest, Each each) {
   for (int number = 1; !rest.empty(); ++number) {
     const std::size_t eol = rest.find('\n');
-    std::string_view line = rest.substr(0, eol);
+    each(number, rest.substr(0, eol));
     rest = eol == std::string_view::npos ? std::string_view{}
                                          : rest.substr(eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::string at = "line " + std::to_string(number) + ": ";
-    if (line.size() > kMaxLineChars) {
-      *why =
-          at + "longer than " + std::to_string(kMaxLineChars) + " characters";
-      return false;
-    }
-    for (char ch : line) {
-      const unsigned char u = static_cast<unsigned char>(ch);
-      if ((u < 32 && ch != '\t') || u == 127) {
-        *why = at + "not text (a control character)";
-        return false;
-      }
-    }
-    line = TrimBlanks(line);
-    if (line.empty() || line.front() == '#') continue;
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
-      *why = at + "not a \"key = value\" line";
-      return false;
-    }
-    const std::string_view key = TrimBlanks(line.substr(0, eq));
-    const std::string_view value = TrimBlanks(line.substr(eq + 1));
+  }
+}
+
+}  // namespace
+
+bool PcParseConfig(const std::string& text, PcConfig* config, std::string* why,
+                   std::string* skipped) {
+  // A NUL is no hand-edited text: the file is something else.
+  if (text.find('\0') != std::string::npos) {
+    *why = "not a text file";
+    return false;
+  }
+  PcConfig c;
+  bool hasWidth = false, hasHeight = false, hasX = false, hasY = false;
+  int bad = 0;
+  // A bad line is passed over alone; the first is said.
+  auto badLine = [&](int number, const std::string& problem) {
+    if (bad++ == 0) *why = "line " + std::to_string(number) + ": " + problem;
+  };
+  ForEachLine(text, [&](int lineNumber, std::string_view raw) {
+    const Line line = ReadLine(raw);
+    const std::string at = "line " + std::to_string(lineNumber) + ": ";
+    if (!line.problem.empty()) return badLine(lineNumber, line.problem);
+    const std::string_view key = line.key, value = line.value;
+    if (key.empty()) return;  // blank or a comment
+    // A value is taken only when it is good; a bad one leaves the setting
+    // as the lines before it left it.
     std::string problem;
-    bool ok = true;
+    int n = 0;
+    bool on = false;
+    auto number = [&](const NumberKey& k, int* to, bool* given) {
+      if (!ParseNumber(value, k, &n, &problem)) return;
+      *to = n;
+      *given = true;
+    };
+    auto onOff = [&](const char* name, bool* to, bool* given) {
+      if (!ParseSwitch(value, name, &on, &problem)) return;
+      *to = on;
+      *given = true;
+    };
     if (key == kWidth.name) {
-      ok = ParseNumber(value, kWidth, &c.windowWidth, &problem);
-      hasWidth = true;
+      number(kWidth, &c.windowWidth, &hasWidth);
     } else if (key == kHeight.name) {
-      ok = ParseNumber(value, kHeight, &c.windowHeight, &problem);
-      hasHeight = true;
+      number(kHeight, &c.windowHeight, &hasHeight);
     } else if (key == kX.name) {
-      ok = ParseNumber(value, kX, &c.windowX, &problem);
-      hasX = true;
+      number(kX, &c.windowX, &hasX);
     } else if (key == kY.name) {
-      ok = ParseNumber(value, kY, &c.windowY, &problem);
-      hasY = true;
+      number(kY, &c.windowY, &hasY);
     } else if (key == "fullscreen") {
-      ok = ParseSwitch(value, "fullscreen", &c.fullscreen, &problem);
-      c.hasFullscreen = true;
+      onOff("fullscreen", &c.fullscreen, &c.hasFullscreen);
     } else if (key == "mute") {
-      ok = ParseSwitch(value, "mute", &c.mute, &problem);
-      c.hasMute = true;
+      onOff("mute", &c.mute, &c.hasMute);
     } else if (key == kVolume.name) {
-      ok = ParseNumber(value, kVolume, &c.volume, &problem);
-      c.hasVolume = true;
-    } else if (key.empty()) {
-      ok = false;
-      problem = "a value without a key";
+      number(kVolume, &c.volume, &c.hasVolume);
     } else if (skipped && skipped->empty()) {
       // Perhaps a later version's setting, perhaps a typing slip: said, and
       // passed over.
       *skipped = at + "unknown setting \"" + std::string(key) + "\" skipped";
     }
-    if (!ok) {
-      *why = at + problem;
-      return false;
-    }
-  }
-  // Half a size or half a place cannot be used.
+    if (!problem.empty()) badLine(lineNumber, problem);
+  });
+  // Half a size or half a place cannot be used: it is passed over.
   if (hasWidth != hasHeight || hasX != hasY) {
-    *why = hasWidth != hasHeight ? "window_width and window_height go together"
-                                 : "window_x and window_y go together";
-    return false;
+    if (bad++ == 0)
+      *why = hasWidth != hasHeight
+                 ? "window_width and window_height go together"
+                 : "window_x and window_y go together";
   }
-  c.hasWindowSize = hasWidth;
-  c.hasWindowPosition = hasX;
+  c.hasWindowSize = hasWidth && hasHeight;
+  c.hasWindowPosition = hasX && hasY;
+  if (!c.hasWindowSize) c.windowWidth = c.windowHeight = 0;
+  if (!c.hasWindowPosition) c.windowX = c.windowY = 0;
+  if (bad > 1) *why += " (and " + std::to_string(bad - 1) + " more)";
   *config = c;
   return true;
+}
+
+std::string PcMergeConfig(const std::string& old, const PcConfig& c) {
+  // The settings to write, by key; each goes where its key stood first (a
+  // later line of the same key goes), the rest at the end.
+  std::vector<std::pair<std::string, std::string>> values;
+  auto put = [&](const char* key, const std::string& value) {
+    values.emplace_back(key, value);
+  };
+  if (c.hasWindowSize) {
+    put(kWidth.name, std::to_string(c.windowWidth));
+    put(kHeight.name, std::to_string(c.windowHeight));
+  }
+  if (c.hasWindowPosition) {
+    put(kX.name, std::to_string(c.windowX));
+    put(kY.name, std::to_string(c.windowY));
+  }
+  if (c.hasFullscreen) put("fullscreen", c.fullscreen ? "yes" : "no");
+  if (c.hasMute) put("mute", c.mute ? "yes" : "no");
+  if (c.hasVolume) put(kVolume.name, std::to_string(c.volume));
+  std::vector<bool> written(values.size(), false);
+  std::string text;
+  ForEachLine(old, [&](int, std::string_view raw) {
+    const Line line = ReadLine(raw);
+    std::size_t i = 0;
+    while (i < values.size() && line.key != values[i].first) ++i;
+    bool known = false;
+    for (const char* key : {kWidth.name, kHeight.name, kX.name, kY.name,
+                            "fullscreen", "mute", kVolume.name})
+      known = known || line.key == key;
+    if (!known) {
+      text += std::string(raw) + "\n";  // not ours to change
+    } else if (i == values.size()) {
+      // A setting of ours that this run does not give: gone, as it is from
+      // the settings.
+    } else if (!written[i]) {
+      text += values[i].first + " = " + values[i].second + "\n";
+      written[i] = true;
+    }
+  });
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (!written[i]) text += values[i].first + " = " + values[i].second + "\n";
+  return text;
 }
 
 // ---- Reading ----
@@ -209,7 +287,10 @@ PcConfig PcReadConfig(const std::string& path, std::string* warning) {
     *warning = ignoring + why;
     return {};
   }
-  if (!skipped.empty()) *warning = path + ": " + skipped;
+  if (!why.empty())
+    *warning = path + ": " + why + "; ignored, the rest is read";
+  else if (!skipped.empty())
+    *warning = path + ": " + skipped;
   return config;
 }
 
@@ -240,8 +321,33 @@ bool PcWriteConfig(const std::string& path, const PcConfig& config,
   policy.keepReadOnly = true;
   policy.makeDirectories = true;
   policy.nullDiscards = true;
+  // What the file holds besides the settings (comments, a later version's
+  // keys, lines this version cannot read) is kept; a file that cannot be
+  // read as text at all is no settings file to replace. A missing one, or
+  // something that is no file (the replace below says what comes of it),
+  // is written afresh.
+  std::string old;
+  PcReadFailure failure;
+  bool fresh = false;
+  if (!PcReadSmallFile(path, kMaxFileBytes + 1, &old, &failure)) {
+    if (failure.kind == PcReadFailure::Failed &&
+        PcKindOf(path) == PcFileKind::Regular) {
+      *error = path + " cannot be read (" + failure.reason + "): left as it is";
+      return false;
+    }
+    fresh = true;
+  } else if (old.size() > kMaxFileBytes ||
+             old.find('\0') != std::string::npos) {
+    *error = path + " is not a settings file (" +
+             (old.size() > kMaxFileBytes ? "larger than 64 KiB"
+                                         : "not a text file") +
+             "): left as it is";
+    return false;
+  }
+  const std::string text =
+      fresh ? PcFormatConfig(config) : PcMergeConfig(old, config);
   PcReplaceResult r;
-  if (PcReplaceFile(path, PcFormatConfig(config), policy, &r)) return true;
+  if (PcReplaceFile(path, text, policy, &r)) return true;
   switch (r.stage) {
     case PcReplaceResult::FollowLink:
       *error = "cannot follow the link " + path + ": " + r.reason;

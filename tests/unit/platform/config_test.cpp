@@ -144,6 +144,16 @@ TEST_F(ConfigTest, AWriteThatFailsLeavesEverythingAsItWas) {
       {"the file's place is a directory",
        [](const std::string& d) { mkdir((d + "/traxel.conf").c_str(), 0755); },
        "/traxel.conf", "cannot replace"},
+      {"a FIFO under the name (it is not read, nor replaced)",
+       [](const std::string& d) { mkfifo((d + "/traxel.conf").c_str(), 0644); },
+       "/traxel.conf", "it is a FIFO"},
+      {"a binary file under the name",
+       [this](const std::string& d) {
+         Put(d + "/traxel.conf", std::string("\x7f"
+                                             "ELF\0\1",
+                                             6));
+       },
+       "/traxel.conf", "(not a text file): left as it is"},
       {"its directory is a file",
        [this](const std::string& d) { Put(d + "/traxel", "x"); },
        "/traxel/traxel.conf", "is not a directory"},
@@ -172,12 +182,21 @@ TEST_F(ConfigTest, AWriteThatFailsLeavesEverythingAsItWas) {
     EXPECT_FALSE(PcWriteConfig(dir_ + "/traxel.conf", Full(), &error));
     EXPECT_NE(error.find("cannot write in"), std::string::npos) << error;
     chmod(dir_.c_str(), 0755);
+    // A file that may be written but not read: what it holds cannot be
+    // kept, so it is not replaced.
+    const std::string path = dir_ + "/traxel.conf";
+    Put(path, "# mine\nvolume = 5\n");
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    EXPECT_FALSE(PcWriteConfig(path, Full(), &error));
+    EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(Read(path), "# mine\nvolume = 5\n");
   }
 }
 
-// Every sort of damage: the whole file is passed over, with one line that
-// names the file and the trouble.
-TEST_F(ConfigTest, ADamagedOrHostileFileIsIgnoredWithOneLine) {
+// A file that is no settings file at all is passed over whole, with one
+// line that names the file and the trouble.
+TEST_F(ConfigTest, AFileThatIsNoSettingsFileIsIgnoredWithOneLine) {
   const std::string huge(70 * 1024, '#');
   const struct {
     const char* intent;
@@ -193,54 +212,12 @@ TEST_F(ConfigTest, ADamagedOrHostileFileIsIgnoredWithOneLine) {
                             "ELF\0\1",
                             6));
        },
-       "line 1: not text"},
+       "not a text file"},
       {"a NUL in a comment",
-       [&](const std::string& p) { Put(p, std::string("# a\0b\n", 6)); },
-       "line 1: not text"},
-      {"an overlong line",
        [&](const std::string& p) {
-         Put(p, "volume = 5\n#" + std::string(200, 'x') + "\n");
+         Put(p, std::string("volume = 5\n# a\0b\n", 17));
        },
-       "line 2: longer than 200 characters"},
-      {"a line without =",
-       [&](const std::string& p) { Put(p, "\n# ok\nvolume 50\n"); },
-       "line 3: not a \"key = value\" line"},
-      {"a value without a key", [&](const std::string& p) { Put(p, " = 5\n"); },
-       "line 1: a value without a key"},
-      {"a volume over 100",
-       [&](const std::string& p) { Put(p, "volume = 101\n"); },
-       "line 1: volume must be a whole number from 0 to 100"},
-      {"a volume in words",
-       [&](const std::string& p) { Put(p, "volume = loud\n"); },
-       "volume must be a whole number"},
-      {"a number with a tail",
-       [&](const std::string& p) { Put(p, "volume = 5%\n"); },
-       "volume must be a whole number"},
-      {"a number with a plus",
-       [&](const std::string& p) { Put(p, "volume = +5\n"); },
-       "volume must be a whole number"},
-      {"an empty value", [&](const std::string& p) { Put(p, "volume =\n"); },
-       "volume must be a whole number"},
-      {"a number past any integer",
-       [&](const std::string& p) {
-         Put(p,
-             "window_width = 99999999999999999999999\nwindow_height = "
-             "600\n");
-       },
-       "window_width must be a whole number from 100 to 16384"},
-      {"a negative size",
-       [&](const std::string& p) {
-         Put(p, "window_width = -640\nwindow_height = 480\n");
-       },
-       "window_width must be"},
-      {"a switch that is neither",
-       [&](const std::string& p) { Put(p, "mute = maybe\n"); },
-       "line 1: mute must be yes or no"},
-      {"half a size",
-       [&](const std::string& p) { Put(p, "window_width = 800\n"); },
-       "window_width and window_height go together"},
-      {"half a place", [&](const std::string& p) { Put(p, "window_y = 8\n"); },
-       "window_x and window_y go together"},
+       "not a text file"},
       {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0755); },
        "it is a directory"},
       {"a link loop",
@@ -276,6 +253,87 @@ TEST_F(ConfigTest, ADamagedOrHostileFileIsIgnoredWithOneLine) {
     EXPECT_EQ(PcReadConfig(path, &warning), PcConfig{});
     EXPECT_NE(warning.find(strerror(EACCES)), std::string::npos) << warning;
   }
+}
+
+// A bad line is passed over alone: the settings of the other lines stand,
+// and one line names the first bad one.
+TEST_F(ConfigTest, ABadLineIsIgnoredAlone) {
+  const struct {
+    const char* intent;
+    std::string line;  // between "mute = yes" and "volume = 35"
+    const char* says;
+  } cases[] = {
+      {"an overlong line", "#" + std::string(200, 'x'),
+       "line 2: longer than 200 characters"},
+      {"a control character", "fullscreen = \x1b[31myes",
+       "line 2: not text (a control character)"},
+      {"a line without =", "volume 50", "line 2: not a \"key = value\" line"},
+      {"a value without a key", " = 5", "line 2: a value without a key"},
+      {"a volume over 100", "volume = 101",
+       "line 2: volume must be a whole number from 0 to 100"},
+      {"a volume in words", "volume = loud", "volume must be a whole number"},
+      {"a number with a tail", "volume = 5%", "volume must be a whole number"},
+      {"a number with a plus", "volume = +5", "volume must be a whole number"},
+      {"an empty value", "volume =", "volume must be a whole number"},
+      {"a number past any integer", "window_width = 99999999999999999999999",
+       "line 2: window_width must be a whole number from 100 to 16384"},
+      {"a switch that is neither", "fullscreen = maybe",
+       "line 2: fullscreen must be yes or no"},
+      {"half a size", "window_width = 800",
+       "window_width and window_height go together"},
+      {"half a place", "window_y = 8", "window_x and window_y go together"},
+  };
+  const std::string path = dir_ + "/traxel.conf";
+  PcConfig want;
+  want.hasMute = want.mute = true;
+  want.hasVolume = true;
+  want.volume = 35;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.intent);
+    Put(path, "mute = yes\n" + c.line + "\nvolume = 35\n");
+    std::string warning;
+    EXPECT_EQ(PcReadConfig(path, &warning), want);
+    EXPECT_EQ(warning.rfind(path + ": ", 0), 0u) << warning;
+    EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
+    EXPECT_NE(warning.find("ignored, the rest is read"), std::string::npos);
+  }
+  // Several: the first is named, the others counted.
+  Put(path, "volume = 5\nmute = perhaps\nfullscreen = ?\n");
+  std::string warning;
+  EXPECT_EQ(PcReadConfig(path, &warning).volume, 5);
+  EXPECT_NE(warning.find("line 2: mute must be yes or no (and 1 more)"),
+            std::string::npos)
+      << warning;
+}
+
+// Rewriting keeps what the user and later versions put there.
+TEST_F(ConfigTest, ARewriteKeepsCommentsUnknownKeysAndBadLines) {
+  const std::string path = dir_ + "/traxel.conf";
+  Put(path,
+      "# my settings\r\n"
+      "volume = loud\n"
+      "colour = green\n"
+      "\n"
+      "mute = yes\n"
+      "mute = no\n"
+      "window x is 5\n"
+      "fullscreen = off");
+  std::string error;
+  ASSERT_TRUE(PcWriteConfig(path, Full(), &error)) << error;
+  EXPECT_EQ(Read(path),
+            "# my settings\r\n"
+            "volume = 35\n"
+            "colour = green\n"
+            "\n"
+            "mute = no\n"
+            "window x is 5\n"
+            "fullscreen = yes\n"
+            "window_width = 1280\n"
+            "window_height = 960\n"
+            "window_x = -200\n"
+            "window_y = 40\n");
+  std::string warning;
+  EXPECT_EQ(PcReadConfig(path, &warning), Full());
 }
 
 TEST_F(ConfigTest, WhatAHandEditedFileMayHold) {
