@@ -49,7 +49,8 @@ void BM_SdlClockLag(benchmark::State& state) {
   for (auto _ : state) {
     double sum = 0, worst = 0, ahead = 0, over = 0;
     for (int i = 0; i < 1000; ++i) {
-      if (i % 10 == 0) PcVideoMemory()[i] ^= 15;
+      if (i % 10 == 0)
+        PcVideoWrite(0, 1).Xor(i % kScreenWidth, i / kScreenWidth, 15);
       PcDelay(1 + i % 10);
       double lag = static_cast<double>(PcSdlClockLagMicros());
       if (lag < 0) ++ahead;
@@ -94,7 +95,9 @@ void BM_SdlSteppingCpu(benchmark::State& state) {
     int i = 0;
     long presents0 = PcSdlPresentCount();
     while (PcMicros() - t0 < 3'000'000) {
-      PcVideoMemory()[(i++ * 641) % (kScreenWidth * kScreenHeight)] ^= 4;
+      const int at = (i++ * 641) % (kScreenWidth * kScreenHeight);
+      const int x = at % kScreenWidth, y = at / kScreenWidth;
+      PcVideoWrite(y, y, x, x).Xor(x, y, 4);
       PcDelay(9);
       if (PcKeyPressed()) PcReadKey();
     }

@@ -32,8 +32,9 @@ void BM_StepWaitLateness(benchmark::State& state) {
     lag.reserve(kWaits);
     for (int i = 0; i < kWaits; ++i) {
       // A meanie's worth of change: a short run of pixels flipped.
-      uint8_t* row = PcVideoMemory() + (i * 7 % kScreenHeight) * kScreenWidth;
-      for (int x = 0; x < 40; ++x) row[(i * 13 + x) % kScreenWidth] ^= 4;
+      const int y = i * 7 % kScreenHeight;
+      PcVideoWrite row(y, y);
+      for (int x = 0; x < 40; ++x) row.Xor((i * 13 + x) % kScreenWidth, y, 4);
       if (PcKeyPressed()) PcReadKey();
       // On the program's own microsecond clock, the one its waits keep.
       uint64_t begin = PcMicros();

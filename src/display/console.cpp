@@ -25,14 +25,17 @@ struct ConsoleState {
 };
 ConsoleState cs;
 
-uint8_t* CellPixels(int column, int row, int line) {
-  return PcVideoMemory() + ((row - 1) * kCellHeight + line) * kScreenWidth +
-         (column - 1) * kCellWidth;
+// A cell's top-left pixel.
+int CellX(int column) { return (column - 1) * kCellWidth; }
+int CellY(int row) { return (row - 1) * kCellHeight; }
+const uint8_t* CellPixels(int column, int row, int line) {
+  return PcVideoMemory() + (CellY(row) + line) * kScreenWidth + CellX(column);
 }
-// The rows of a row of cells, as written.
-void NoteCellWritten(int row) {
-  PcNoteVideoRows((row - 1) * kCellHeight, row * kCellHeight - 1);
-}
+// Writes into a row of cells: its rows, across the screen.
+struct CellRowWrite : PcVideoWrite {
+  explicit CellRowWrite(int row)
+      : PcVideoWrite(CellY(row), CellY(row) + kCellHeight - 1) {}
+};
 
 }  // namespace
 
@@ -61,11 +64,11 @@ void ConsolePutChar(uint8_t ch) {
   }
   cs.saved[cs.row - 1][cs.column - 1] = true;
   const uint8_t* glyph = BitmapGlyph(ch);
-  NoteCellWritten(cs.row);
+  CellRowWrite cells(cs.row);
+  const int x = CellX(cs.column), y = CellY(cs.row) + kGlyphTop;
   for (int r = 0; r < 8; ++r) {
-    uint8_t* dst = CellPixels(cs.column, cs.row, kGlyphTop + r);
     for (int c = 0; c < 8; ++c) {
-      if (glyph[r] & (0x80 >> c)) dst[c] = kEchoColour;
+      if (glyph[r] & (0x80 >> c)) cells.Set(x + c, y + r, kEchoColour);
     }
   }
   if (cs.column < kColumns) {
@@ -94,10 +97,10 @@ void ConsoleBackspace() {
   bool& saved = cs.saved[cs.row - 1][cs.column - 1];
   if (!saved) return;
   const uint8_t* from = cs.under[cs.row - 1][cs.column - 1];
-  NoteCellWritten(cs.row);
+  CellRowWrite cells(cs.row);
   for (int line = 0; line < kCellHeight; ++line) {
-    std::memcpy(CellPixels(cs.column, cs.row, line), from + line * kCellWidth,
-                kCellWidth);
+    cells.Put(CellX(cs.column), CellY(cs.row) + line, from + line * kCellWidth,
+              kCellWidth);
   }
   saved = false;
 }

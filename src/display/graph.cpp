@@ -30,32 +30,14 @@ struct GraphState {
 };
 GraphState gs;
 
-inline uint8_t* Vram() { return PcVideoMemory(); }
-
-// Every drawing notes where it may have written (whoever shows the picture
-// looks only there): rows ya..yb and columns xa..xb, each pair in any order.
-inline void Wrote(int64_t ya, int64_t yb, int64_t xa = 0,
-                  int64_t xb = kScreenWidth - 1) {
-  int64_t lo = std::max<int64_t>(std::min(ya, yb), 0);
-  int64_t hi = std::min<int64_t>(std::max(ya, yb), kScreenHeight - 1);
-  int64_t left = std::max<int64_t>(std::min(xa, xb), 0);
-  int64_t right = std::min<int64_t>(std::max(xa, xb), kScreenWidth - 1);
-  if (lo <= hi && left <= right)
-    PcNoteVideoRows(static_cast<int>(lo), static_cast<int>(hi),
-                    static_cast<int>(left), static_cast<int>(right));
-}
+// Video memory is read here and written only through a PcVideoWrite over
+// the rectangle a drawing may write (whoever shows the picture looks only
+// there).
+inline const uint8_t* Vram() { return PcVideoMemory(); }
 
 inline bool OnScreen(int x, int y) {
   return static_cast<unsigned>(x) < static_cast<unsigned>(kScreenWidth) &&
          static_cast<unsigned>(y) < static_cast<unsigned>(kScreenHeight);
-}
-
-// Copy or exclusive-or one pixel at screen coordinates, cut at the edges.
-inline void PlotCopy(uint8_t* vram, int x, int y, uint8_t colour) {
-  if (OnScreen(x, y)) vram[y * kScreenWidth + x] = colour;
-}
-inline void PlotXor(uint8_t* vram, int x, int y, uint8_t colour) {
-  if (OnScreen(x, y)) vram[y * kScreenWidth + x] ^= colour;
 }
 
 }  // namespace
@@ -64,8 +46,9 @@ inline void PlotXor(uint8_t* vram, int x, int y, uint8_t colour) {
 int InitGraph() {
   if (!PcOpenDisplay()) return -2;  // "graphics hardware not detected"
   gs = GraphState{};
-  std::memset(Vram(), 0, kScreenWidth * kScreenHeight);
-  Wrote(0, kScreenHeight - 1);
+  PcVideoWrite screen(0, kScreenHeight - 1);
+  for (int y = 0; y < kScreenHeight; ++y)
+    screen.Fill(y, 0, kScreenWidth - 1, 0);
   const uint8_t* defaults = PcDefaultPaletteRegisters();
   for (int i = 0; i < 16; ++i) PcSetPaletteRegister(i, defaults[i]);
   SetTextStyle(kDefaultFont, kHorizDir, 1);
@@ -94,11 +77,10 @@ void ClearViewPort() {
   int x1 = std::max(gs.viewX1, 0), y1 = std::max(gs.viewY1, 0);
   int x2 = std::min(gs.viewX2, kScreenWidth - 1);
   int y2 = std::min(gs.viewY2, kScreenHeight - 1);
-  uint8_t* vram = Vram();
-  for (int y = y1; y <= y2; ++y) {
-    if (x2 >= x1) std::memset(vram + y * kScreenWidth + x1, 0, x2 - x1 + 1);
+  if (x2 >= x1 && y1 <= y2) {
+    PcVideoWrite view(y1, y2, x1, x2);
+    for (int y = y1; y <= y2; ++y) view.Fill(y, x1, x2, 0);
   }
-  if (x2 >= x1) Wrote(y1, y2, x1, x2);
   gs.posX = 0;
   gs.posY = 0;
 }
@@ -137,10 +119,9 @@ int GetPixel(int x, int y) {
 }
 
 void PutPixel(int x, int y, int colour) {
-  PlotCopy(Vram(), x + gs.viewX1, y + gs.viewY1,
-           static_cast<uint8_t>(colour & 15));
-  Wrote(int64_t{y} + gs.viewY1, int64_t{y} + gs.viewY1, int64_t{x} + gs.viewX1,
-        int64_t{x} + gs.viewX1);
+  const int64_t sx = int64_t{x} + gs.viewX1, sy = int64_t{y} + gs.viewY1;
+  PcVideoWrite pixel(sy, sy, sx, sx);
+  pixel.Set(x + gs.viewX1, y + gs.viewY1, static_cast<uint8_t>(colour & 15));
 }
 
 // ---- Lines ----
@@ -226,28 +207,26 @@ void WalkLine(int x1, int y1, int x2, int y2, int spread, Plot plot) {
 // pixel per column or row each, offset across the major axis), so an XOR
 // line touches every one of its pixels exactly once.
 void DrawLineScreen(int x1, int y1, int x2, int y2) {
-  uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(gs.colour);
   const int spread = gs.thickness == 3 ? 1 : 0;
-  Wrote(std::min<int64_t>(y1, y2) - spread, std::max<int64_t>(y1, y2) + spread,
-        std::min<int64_t>(x1, x2) - spread, std::max<int64_t>(x1, x2) + spread);
+  PcVideoWrite line(
+      std::min<int64_t>(y1, y2) - spread, std::max<int64_t>(y1, y2) + spread,
+      std::min<int64_t>(x1, x2) - spread, std::max<int64_t>(x1, x2) + spread);
   if (gs.writeMode == kXorPut) {
     WalkLine(x1, y1, x2, y2, spread,
-             [vram, c](int x, int y) { PlotXor(vram, x, y, c); });
+             [&line, c](int x, int y) { line.Xor(x, y, c); });
   } else {
     WalkLine(x1, y1, x2, y2, spread,
-             [vram, c](int x, int y) { PlotCopy(vram, x, y, c); });
+             [&line, c](int x, int y) { line.Set(x, y, c); });
   }
 }
 
 }  // namespace
 
 void PlotScreenLine(int x1, int y1, int x2, int y2, int colour) {
-  uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(colour & 15);
-  Wrote(y1, y2, x1, x2);
-  WalkLine(x1, y1, x2, y2, 0,
-           [vram, c](int x, int y) { PlotCopy(vram, x, y, c); });
+  PcVideoWrite line(y1, y2, x1, x2);
+  WalkLine(x1, y1, x2, y2, 0, [&line, c](int x, int y) { line.Set(x, y, c); });
 }
 
 void Line(int x1, int y1, int x2, int y2) {
@@ -295,13 +274,13 @@ void Rectangle(int x1, int y1, int x2, int y2) {
   WalkLine(x1, y1, x1, y2, spread, collect);
   std::sort(pixels.begin(), pixels.end());
   pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
-  uint8_t* vram = Vram();
+  if (pixels.empty()) return;
   const uint8_t c = static_cast<uint8_t>(gs.colour);
-  for (int offset : pixels) vram[offset] ^= c;
-  if (!pixels.empty())
-    Wrote(pixels.front() / kScreenWidth, pixels.back() / kScreenWidth,
-          int64_t{std::min(x1, x2)} - spread,
-          int64_t{std::max(x1, x2)} + spread);
+  PcVideoWrite sides(
+      pixels.front() / kScreenWidth, pixels.back() / kScreenWidth,
+      int64_t{std::min(x1, x2)} - spread, int64_t{std::max(x1, x2)} + spread);
+  for (int offset : pixels)
+    sides.Xor(offset % kScreenWidth, offset / kScreenWidth, c);
 }
 
 // The 640 x 350 mode has pixels 1.29 times as tall as wide, so a circle is
@@ -313,16 +292,16 @@ void Circle(int x, int y, int radius) {
   const int cx = x + gs.viewX1, cy = y + gs.viewY1;
   const int64_t a = radius;
   const int64_t b = (static_cast<int64_t>(radius) * 7750 + 5000) / 10000;
-  uint8_t* vram = Vram();
   const uint8_t c = static_cast<uint8_t>(gs.colour);
-  Wrote(int64_t{cy} - b, int64_t{cy} + b, int64_t{cx} - a, int64_t{cx} + a);
+  PcVideoWrite outline(int64_t{cy} - b, int64_t{cy} + b, int64_t{cx} - a,
+                       int64_t{cx} + a);
   auto plot4 = [&](int64_t px, int64_t py) {
     int xl = static_cast<int>(cx - px), xr = static_cast<int>(cx + px);
     int yt = static_cast<int>(cy - py), yb = static_cast<int>(cy + py);
-    PlotCopy(vram, xl, yt, c);
-    PlotCopy(vram, xr, yt, c);
-    PlotCopy(vram, xl, yb, c);
-    PlotCopy(vram, xr, yb, c);
+    outline.Set(xl, yt, c);
+    outline.Set(xr, yt, c);
+    outline.Set(xl, yb, c);
+    outline.Set(xr, yb, c);
   };
   if (b == 0) {  // radius 0 or 1 would round y to nothing: a flat line
     for (int64_t px = 0; px <= a; ++px) plot4(px, 0);
@@ -378,16 +357,17 @@ void FillRowColours(int y, uint8_t out[8]) {
   }
 }
 
-inline void PaintSpan(uint8_t* row, int y, int x1, int x2) {
-  Wrote(y, y, x1, x2);
+// Columns x1..x2 of screen row y, all on the screen, in the fill.
+inline void PaintSpan(int y, int x1, int x2) {
+  PcVideoWrite span(y, y, x1, x2);
   uint8_t colours[8];
   FillRowColours(y, colours);
   bool uniform = std::all_of(colours, colours + 8,
                              [&](uint8_t v) { return v == colours[0]; });
   if (uniform) {
-    std::memset(row + x1, colours[0], x2 - x1 + 1);
+    span.Fill(y, x1, x2, colours[0]);
   } else {
-    for (int x = x1; x <= x2; ++x) row[x] = colours[x & 7];
+    for (int x = x1; x <= x2; ++x) span.Set(x, y, colours[x & 7]);
   }
 }
 
@@ -405,8 +385,7 @@ void Bar(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
-  uint8_t* vram = Vram();
-  for (int y = y1; y <= y2; ++y) PaintSpan(vram + y * kScreenWidth, y, x1, x2);
+  for (int y = y1; y <= y2; ++y) PaintSpan(y, x1, x2);
 }
 
 // Span fill (after Heckbert's seed fill): each filled run pushes the runs
@@ -419,7 +398,7 @@ void FloodFill(int x, int y, int border) {
   x += gs.viewX1;
   y += gs.viewY1;
   if (!OnScreen(x, y)) return;
-  uint8_t* const vram = Vram();
+  const uint8_t* const vram = Vram();
   const uint8_t stop = static_cast<uint8_t>(border & 15);
   static uint8_t visited[kScreenWidth * kScreenHeight];
   auto open = [&](int offset) {
@@ -445,7 +424,7 @@ void FloodFill(int x, int y, int border) {
     while (l > 0 && open(base + l - 1)) --l;
     while (r < kScreenWidth - 1 && open(base + r + 1)) ++r;
     std::memset(visited + base + l, 1, r - l + 1);
-    PaintSpan(vram + base, row, l, r);
+    PaintSpan(row, l, r);
     *left = l;
     *right = r;
   };
@@ -514,29 +493,15 @@ void PutImage(int x, int y, const uint8_t* picture, int op) {
   if (x < 0 || y < 0 || x + w - 1 > kScreenWidth - 1) return;
   const int rows = std::min(h, kScreenHeight - y);
   const uint8_t* in = picture + 4;
-  uint8_t* vram = Vram();
-  Wrote(y, int64_t{y} + rows - 1, x, int64_t{x} + w - 1);
-  for (int row = 0; row < rows; ++row) {
-    uint8_t* dst = vram + (y + row) * kScreenWidth + x;
-    const uint8_t* src = in + row * w;
-    switch (op) {
-      case kPutXor:
-        for (int i = 0; i < w; ++i) dst[i] ^= src[i];
-        break;
-      case kPutOr:
-        for (int i = 0; i < w; ++i) dst[i] |= src[i];
-        break;
-      case kPutAnd:
-        for (int i = 0; i < w; ++i) dst[i] &= src[i];
-        break;
-      case kPutNot:
-        for (int i = 0; i < w; ++i) dst[i] = ~src[i] & 15;
-        break;
-      default:
-        std::memcpy(dst, src, w);
-        break;
-    }
-  }
+  using Op = PcVideoWrite::Op;
+  const Op how = op == kPutXor   ? Op::kXor
+                 : op == kPutOr  ? Op::kOr
+                 : op == kPutAnd ? Op::kAnd
+                 : op == kPutNot ? Op::kNot
+                                 : Op::kCopy;
+  PcVideoWrite dest(y, int64_t{y} + rows - 1, x, int64_t{x} + w - 1);
+  for (int row = 0; row < rows; ++row)
+    dest.Put(x, y + row, in + row * w, w, how);
 }
 
 // ---- Palette ----

@@ -131,19 +131,13 @@ void DrawStroked(int x, int y, std::string_view text) {
 }
 
 void DrawBitmap(int x, int y, std::string_view text) {
-  uint8_t* vram = PcVideoMemory();
   const uint8_t colour = static_cast<uint8_t>(GetColor());
   const int n = ts.size, cell = 8 * n;
   const int len = static_cast<int>(text.size());
   auto block = [&](int bx, int by) {
-    PcNoteVideoRows(by, by + n - 1, bx, bx + n - 1);
+    PcVideoWrite dot(by, int64_t{by} + n - 1, bx, int64_t{bx} + n - 1);
     for (int dy = 0; dy < n; ++dy) {
-      const int py = by + dy;
-      if (py < 0 || py >= kScreenHeight) continue;
-      for (int dx = 0; dx < n; ++dx) {
-        const int px = bx + dx;
-        if (px >= 0 && px < kScreenWidth) vram[py * kScreenWidth + px] = colour;
-      }
+      for (int dx = 0; dx < n; ++dx) dot.Set(bx + dx, by + dy, colour);
     }
   };
   for (int i = 0; i < len; ++i) {

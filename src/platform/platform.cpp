@@ -110,7 +110,44 @@ void PcInstallBackend(PcBackend* newBackend) {
 // ---- Display ----
 bool PcOpenDisplay() { return Backend().OpenDisplay(); }
 void PcCloseDisplay() { Backend().CloseDisplay(); }
-uint8_t* PcVideoMemory() { return video.data(); }
+const uint8_t* PcVideoMemory() { return video.data(); }
+
+uint8_t* PcVideoWrite::Memory() { return video.data(); }
+
+void PcVideoWrite::Fill(int y, int x1, int x2, uint8_t colour) {
+  if (static_cast<unsigned>(y) - top_ >= height_) return;
+  const int from = std::max(x1, static_cast<int>(left_));
+  const int to = std::min(x2, static_cast<int>(left_ + width_) - 1);
+  if (from <= to)
+    std::memset(&video_[y * kScreenWidth + from], colour, to - from + 1);
+}
+
+void PcVideoWrite::Put(int x, int y, const uint8_t* colours, int n, Op op) {
+  if (static_cast<unsigned>(y) - top_ >= height_) return;
+  const int from = std::max(x, static_cast<int>(left_));
+  const int to = std::min(x + n - 1, static_cast<int>(left_ + width_) - 1);
+  if (from > to) return;
+  uint8_t* dst = &video_[y * kScreenWidth + from];
+  const uint8_t* src = colours + (from - x);
+  const int count = to - from + 1;
+  switch (op) {
+    case Op::kXor:
+      for (int i = 0; i < count; ++i) dst[i] ^= src[i];
+      break;
+    case Op::kOr:
+      for (int i = 0; i < count; ++i) dst[i] |= src[i];
+      break;
+    case Op::kAnd:
+      for (int i = 0; i < count; ++i) dst[i] &= src[i];
+      break;
+    case Op::kNot:
+      for (int i = 0; i < count; ++i) dst[i] = ~src[i] & 15;
+      break;
+    case Op::kCopy:
+      std::memcpy(dst, src, count);
+      break;
+  }
+}
 
 void PcNoteVideoRows(int first, int last, int firstColumn, int lastColumn) {
   first = std::max(first, 0);

@@ -6,6 +6,7 @@
 // knows which one runs. Every function here carries the `Pc` prefix.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -38,13 +39,67 @@ bool PcOpenDisplay();
 void PcCloseDisplay();
 
 // Video memory: kScreenWidth x kScreenHeight colour numbers 0..15, row by
-// row. Every drawing writes here and every pixel probe reads here.
-uint8_t* PcVideoMemory();
-// Whoever writes video memory notes where it wrote: rows first..last and,
-// within them, columns firstColumn..lastColumn (all cut to the screen), so
-// that showing the picture looks only there.
+// row. Every pixel probe reads here; every drawing writes here through a
+// PcVideoWrite (below), never through this pointer.
+const uint8_t* PcVideoMemory();
+// Notes rows first..last and, within them, columns firstColumn..lastColumn
+// (all cut to the screen) as written, so that showing the picture looks
+// only there. A PcVideoWrite notes its rectangle this way.
 void PcNoteVideoRows(int first, int last, int firstColumn = 0,
                      int lastColumn = kScreenWidth - 1);
+
+// The one way to write video memory. Made over the rectangle a drawing may
+// write (rows and columns inclusive, each pair in any order, cut to the
+// screen), it notes that rectangle at once, and its writes land only
+// inside it: a pixel outside is left alone, as one off the screen is. So
+// whoever shows the picture can never miss a change, in any build.
+class PcVideoWrite {
+ public:
+  PcVideoWrite(int64_t top, int64_t bottom, int64_t left = 0,
+               int64_t right = kScreenWidth - 1)
+      : video_(Memory()) {
+    const int64_t y0 = std::max<int64_t>(std::min(top, bottom), 0);
+    const int64_t y1 =
+        std::min<int64_t>(std::max(top, bottom), kScreenHeight - 1);
+    const int64_t x0 = std::max<int64_t>(std::min(left, right), 0);
+    const int64_t x1 =
+        std::min<int64_t>(std::max(left, right), kScreenWidth - 1);
+    if (y0 > y1 || x0 > x1) return;  // nothing of it on the screen
+    top_ = static_cast<unsigned>(y0);
+    left_ = static_cast<unsigned>(x0);
+    height_ = static_cast<unsigned>(y1 - y0 + 1);
+    width_ = static_cast<unsigned>(x1 - x0 + 1);
+    PcNoteVideoRows(static_cast<int>(y0), static_cast<int>(y1),
+                    static_cast<int>(x0), static_cast<int>(x1));
+  }
+  PcVideoWrite(const PcVideoWrite&) = delete;
+  PcVideoWrite& operator=(const PcVideoWrite&) = delete;
+
+  bool Inside(int x, int y) const {
+    return static_cast<unsigned>(x) - left_ < width_ &&
+           static_cast<unsigned>(y) - top_ < height_;
+  }
+  void Set(int x, int y, uint8_t colour) {
+    if (Inside(x, y)) video_[y * kScreenWidth + x] = colour;
+  }
+  void Xor(int x, int y, uint8_t colour) {
+    if (Inside(x, y)) video_[y * kScreenWidth + x] ^= colour;
+  }
+  // Columns x1..x2 (x1 <= x2) of row y in one colour.
+  void Fill(int y, int x1, int x2, uint8_t colour);
+  // How Put combines a colour number with the one already there.
+  enum class Op : uint8_t { kCopy, kXor, kOr, kAnd, kNot /* ~new & 15 */ };
+  // n colour numbers into row y from column x on.
+  void Put(int x, int y, const uint8_t* colours, int n, Op op = Op::kCopy);
+
+ private:
+  // Made inline, a writer is the drawing's own: its rectangle stays in
+  // registers while it writes.
+  static uint8_t* Memory();
+  uint8_t* video_;
+  unsigned left_ = 0, top_ = 0;
+  unsigned width_ = 0, height_ = 0;  // 0: nothing of it on the screen
+};
 // The columns of one row noted since a watcher's last look: first..last,
 // none when first > last.
 struct PcRowColumns {

@@ -14,6 +14,7 @@
 #include "display/probe.h"
 #include "platform/platform.h"
 #include "support/game_fixture.h"
+#include "support/video.h"
 #include "widgets/widgets.h"
 
 // ---- A nothrow allocation that can be made to fail ----
@@ -47,11 +48,12 @@ Screen CopyScreen() {
 // Every pixel a colour from a fixed pseudo-random sequence.
 void ScatterColours() {
   uint32_t seed = 12345;
-  uint8_t* v = PcVideoMemory();
+  Screen v(kScreenWidth * kScreenHeight);
   for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
     seed = seed * 1103515245u + 12345u;
     v[i] = static_cast<uint8_t>((seed >> 16) & 15);
   }
+  LoadScreen(v);
 }
 
 class DrawTest : public GameTest {};

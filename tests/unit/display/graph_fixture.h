@@ -12,6 +12,7 @@
 #include "display/graph.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/video.h"
 
 class GraphTest : public testing::Test {
  protected:
@@ -20,16 +21,18 @@ class GraphTest : public testing::Test {
     ASSERT_EQ(InitGraph(), 0);
   }
 
-  static uint8_t* Vram() { return PcVideoMemory(); }
+  static const uint8_t* Vram() { return PcVideoMemory(); }
   static int At(int x, int y) { return Vram()[y * kScreenWidth + x]; }
   static std::vector<uint8_t> Snapshot() {
     return std::vector<uint8_t>(Vram(), Vram() + kScreenWidth * kScreenHeight);
   }
   // A busy background, so a draw that leaves a trace cannot hide in black.
   static void Scribble() {
+    std::vector<uint8_t> busy(kScreenWidth * kScreenHeight);
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-      Vram()[i] = static_cast<uint8_t>((i * 7 + i / 640 * 3) & 15);
+      busy[i] = static_cast<uint8_t>((i * 7 + i / 640 * 3) & 15);
     }
+    LoadScreen(busy);
   }
   static int Count(int colour, int x1 = 0, int y1 = 0,
                    int x2 = kScreenWidth - 1, int y2 = kScreenHeight - 1) {

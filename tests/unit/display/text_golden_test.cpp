@@ -11,6 +11,7 @@
 
 #include "graph_fixture.h"
 #include "support/golden.h"
+#include "support/video.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ TEST_F(GoldenTest, TextMatchesTheGoldenPictures) {
     for (int r = 0; r < crop.h; ++r) {
       for (int c = 0; c < crop.w; ++c) {
         if (crop.pixels[r * crop.w + c]) {
-          PcVideoMemory()[(y + r) * kScreenWidth + x + c] =
-              static_cast<uint8_t>(colour);
+          PokeVideo(x + c, y + r, static_cast<uint8_t>(colour));
         }
       }
     }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "support/flow_support.h"
 #include "support/game_fixture.h"
+#include "support/video.h"
 
 using flowtest::CopyScreen;
 using flowtest::PaintField;
@@ -35,7 +36,7 @@ class MeanieTest : public GameTest {
   // XOR-drawn on it; the screen itself is left alone.
   static Screen Rebuild(const Screen& field) {
     const Screen saved = CopyScreen();
-    std::copy(field.begin(), field.end(), PcVideoMemory());
+    LoadScreen(field);
     SetWriteMode(kXorPut);
     SetLineStyle(0, 0, 2);
     const MeanieHistory* rings[2] = {&G.MeanieHistory1, &G.MeanieHistory2};
@@ -48,7 +49,7 @@ class MeanieTest : public GameTest {
       }
     }
     const Screen rebuilt = CopyScreen();
-    std::copy(saved.begin(), saved.end(), PcVideoMemory());
+    LoadScreen(saved);
     return rebuilt;
   }
 };

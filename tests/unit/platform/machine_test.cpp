@@ -2,11 +2,13 @@
 // 15-keystroke BIOS buffer, and the random generator's reseed.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/video.h"
 
 namespace {
 
@@ -32,8 +34,7 @@ TEST_F(MachineTest, DefaultColoursShowAsTheSixteenEgaColours) {
       {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
       {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
       {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-  uint8_t* video = PcVideoMemory();
-  for (int c = 0; c < 16; ++c) video[c] = static_cast<uint8_t>(c);
+  for (int c = 0; c < 16; ++c) PokeVideo(c, 0, static_cast<uint8_t>(c));
   std::vector<uint8_t> rgb = Shown();
   for (int c = 0; c < 16; ++c) {
     SCOPED_TRACE("colour " + std::to_string(c));
@@ -44,7 +45,7 @@ TEST_F(MachineTest, DefaultColoursShowAsTheSixteenEgaColours) {
 }
 
 TEST_F(MachineTest, PaletteRegisterAndDacBothSteerTheShownColour) {
-  PcVideoMemory()[0] = 4;
+  PokeVideo(0, 0, 4);
   // Register 4 now picks DAC entry 9 (secondary blue + primary blue).
   PcSetPaletteRegister(4, 9);
   EXPECT_EQ(Shown()[2], 255);
@@ -83,6 +84,93 @@ TEST_F(MachineTest, ResetRestoresDefaultPaletteAndDac) {
   EXPECT_EQ(dac[20 * 3 + 0], 42);  // brown: red 42, green 21, blue 0
   EXPECT_EQ(dac[20 * 3 + 1], 21);
   EXPECT_EQ(dac[20 * 3 + 2], 0);
+}
+
+// ---- Writing video memory ----
+
+// Nothing but a PcVideoWrite can change video memory: the pointer every
+// reader gets is read-only.
+static_assert(std::is_same_v<decltype(PcVideoMemory()), const uint8_t*>);
+
+// A writer notes its rectangle (cut to the screen) and changes no pixel
+// outside it, whatever it is asked to write, so that the rows and columns
+// noted always hold every change.
+TEST_F(MachineTest, AVideoWriteNotesItsRectangleAndWritesOnlyInsideIt) {
+  using Op = PcVideoWrite::Op;
+  struct Case {
+    const char* intent;
+    int top, bottom, left, right;
+    int y0, y1, x0, x1;  // the rectangle noted and written; y0 > y1: none
+  };
+  const Case cases[] = {
+      {"a rectangle inside the screen", 10, 12, 100, 103, 10, 12, 100, 103},
+      {"corners given in either order", 12, 10, 103, 100, 10, 12, 100, 103},
+      {"cut at the top left", -3, 1, -8, 2, 0, 1, 0, 2},
+      {"cut at the bottom right", 348, 400, 637, 900, 348, 349, 637, 639},
+      {"wholly off the screen", 400, 410, 5, 9, 1, 0, 1, 0},
+      {"columns off the screen", 5, 9, -20, -1, 1, 0, 1, 0},
+  };
+  const std::vector<uint8_t> ones(kScreenWidth + 40, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    PcUseHeadless();
+    uint64_t seen = 0;
+    PcRowColumns written[kScreenHeight];
+    PcTakeVideoRows(&seen, written);
+    {
+      PcVideoWrite w(c.top, c.bottom, c.left, c.right);
+      // Every way of writing, each aimed at the whole screen and past it.
+      for (int y = -2; y < kScreenHeight + 2; ++y) {
+        w.Set(-1, y, 9);
+        w.Set(kScreenWidth, y, 9);
+        for (int x = 0; x < kScreenWidth; x += 3) w.Set(x, y, 2);
+        for (int x = 1; x < kScreenWidth; x += 3) w.Xor(x, y, 4);
+        w.Fill(y, -10, kScreenWidth + 10, 8);
+        w.Put(-20, y, ones.data(), static_cast<int>(ones.size()), Op::kOr);
+      }
+    }
+    PcTakeVideoRows(&seen, written);
+    const uint8_t* video = PcVideoMemory();
+    int wrongPixels = 0, wrongRows = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      const bool row = y >= c.y0 && y <= c.y1;
+      if (row ? written[y].first != c.x0 || written[y].last != c.x1
+              : written[y].Written())
+        ++wrongRows;
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const bool inside = row && x >= c.x0 && x <= c.x1;
+        wrongPixels += video[y * kScreenWidth + x] != (inside ? 9 : 0);
+      }
+    }
+    EXPECT_EQ(wrongRows, 0) << "rows noted other than the rectangle";
+    EXPECT_EQ(wrongPixels, 0) << "pixels other than the rectangle's 8 | 1";
+  }
+}
+
+// Put combines each colour number with the one there as the picture
+// operations do: copy, exclusive or, or, and, and the inverse in 4 bits.
+TEST_F(MachineTest, AVideoWritePutsARowByEachOperation) {
+  using Op = PcVideoWrite::Op;
+  struct Case {
+    const char* intent;
+    Op op;
+    uint8_t expected[4];
+  };
+  const uint8_t there[4] = {0, 5, 12, 15}, put[4] = {3, 6, 10, 0};
+  const Case cases[] = {
+      {"copy", Op::kCopy, {3, 6, 10, 0}}, {"xor", Op::kXor, {3, 3, 6, 15}},
+      {"or", Op::kOr, {3, 7, 14, 15}},    {"and", Op::kAnd, {0, 4, 8, 0}},
+      {"not", Op::kNot, {12, 9, 5, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    PcVideoWrite w(7, 7, 200, 203);
+    w.Put(200, 7, there, 4);
+    w.Put(200, 7, put, 4, c.op);
+    const uint8_t* row = PcVideoMemory() + 7 * kScreenWidth + 200;
+    EXPECT_EQ(std::vector<uint8_t>(row, row + 4),
+              std::vector<uint8_t>(c.expected, c.expected + 4));
+  }
 }
 
 // ---- Keyboard buffer ----

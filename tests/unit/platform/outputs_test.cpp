@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "support/video.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -47,10 +48,9 @@ class OutputsTest : public testing::Test {
 };
 
 TEST_F(OutputsTest, PgmHoldsTheColourNumbers) {
-  uint8_t* video = PcVideoMemory();
-  video[0] = 15;
-  video[kScreenWidth * kScreenHeight - 1] = 4;
-  video[kScreenWidth + 2] = 9;
+  PokeVideo(0, 0, 15);
+  PokeVideo(kScreenWidth - 1, kScreenHeight - 1, 4);
+  PokeVideo(2, 1, 9);
   ASSERT_TRUE(PcWritePixelsPgm("c.pgm"));
   std::string pgm = Slurp("c.pgm");
   const std::string header = "P5\n640 350\n15\n";
@@ -62,11 +62,10 @@ TEST_F(OutputsTest, PgmHoldsTheColourNumbers) {
 }
 
 TEST_F(OutputsTest, PngShowsThePictureThroughPaletteAndDac) {
-  uint8_t* video = PcVideoMemory();
-  video[0] = 4;                   // red
-  video[639] = 6;                 // brown through register 6 = 20
-  PcSetPaletteRegister(1, 62);    // colour 1 now shows yellow
-  video[kScreenWidth * 349] = 1;  // bottom-left
+  PokeVideo(0, 0, 4);           // red
+  PokeVideo(639, 0, 6);         // brown through register 6 = 20
+  PcSetPaletteRegister(1, 62);  // colour 1 now shows yellow
+  PokeVideo(0, 349, 1);         // bottom-left
   ASSERT_TRUE(PcWriteScreenPng("s.png"));
   int w = 0, h = 0, n = 0;
   unsigned char* img = stbi_load("s.png", &w, &h, &n, 3);
@@ -115,7 +114,7 @@ TEST_F(OutputsTest, ScriptCommandsWriteTheirFilesOnTheTimeline) {
       << error;
   PcDelay(20);
   EXPECT_FALSE(fs::exists("early.pgm"));
-  PcVideoMemory()[0] = 2;
+  PokeVideo(0, 0, 2);
   PcDelay(20);  // 40 ms: the pixels are written
   EXPECT_TRUE(fs::exists("early.pgm"));
   EXPECT_FALSE(fs::exists("late.png"));

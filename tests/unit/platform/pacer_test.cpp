@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "support/video.h"
 
 namespace {
 
@@ -155,15 +156,13 @@ TEST_F(PacerTest, AKeyEarlyInAFrameIsShownWithoutWaitingForTheBoundary) {
   auto play = [&](uint64_t pressed) {
     b.clock.presses.push_back({pressed, 'x'});
     shown.clear();
-    PcVideoMemory()[0] = 0;
-    PcNoteVideoRows(0, 0);
+    PokeVideo(0, 0, 0);
     while (PcMicros() < pressed + 30'000) {
       PcDelay(1);
       if (!PcKeyPressed()) continue;
       PcReadKey();
       PcDelay(2);
-      PcVideoMemory()[0] = 7;
-      PcNoteVideoRows(0, 0);
+      PokeVideo(0, 0, 7);
     }
     for (const Shown& s : shown)
       if (s.drawn) return s.real;
@@ -228,7 +227,7 @@ TEST_F(PacerTest, AKeysPresentOversleptPastTheBoundaryIsGoneWithIt) {
 }
 
 TEST_F(PacerTest, ABlockingReadSleepsUntilTheKeyWithoutWakingEachFrame) {
-  PcVideoMemory()[0] = 4;  // something drawn before the read
+  PokeVideo(0, 0, 4);  // something drawn before the read
   b.clock.presses.push_back({5'000'000, 'y'});
   EXPECT_EQ(PcReadKey(), 'y');
   // One sleep, for ever, ended by the key; the picture was shown first.
