@@ -26,6 +26,7 @@
 #include "flow/flow.h"
 #include "frontend/scorefile.h"
 #include "platform/headless/headless.h"
+#include "platform/present/screenshot.h"
 #include "platform/replay.h"
 
 static_assert(kReplayTableLimit == kTopScoreReadLimit,

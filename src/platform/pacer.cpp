@@ -105,3 +105,28 @@ void RealTimePacer::Resume() {
   uint64_t real = clock_->RealNow();
   offset_ = real > limit_ ? real - limit_ : 0;
 }
+
+bool PauseRules::KeyDown(Press press, bool repeat) {
+  if (pacer_->Frozen()) {
+    if (press != Press::kIgnored && !repeat) Resume();
+    return true;
+  }
+  if (press != Press::kPause) return false;
+  Pause();
+  return true;
+}
+
+void PauseRules::Pause() {
+  if (pacer_->Frozen()) return;
+  pacer_->Freeze();
+  hooks_->SilenceSpeaker(clock_->RealNow());
+  hooks_->ShowPaused(true);
+}
+
+void PauseRules::Resume() {
+  if (!pacer_->Frozen()) return;
+  pacer_->Resume();
+  if (PcCurrentTone() != 0)
+    hooks_->ResumeTone(pacer_->ToReal(PcNow()), PcCurrentTone());
+  hooks_->ShowPaused(false);
+}

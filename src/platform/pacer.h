@@ -91,3 +91,53 @@ class RealTimePacer {
   bool unseen_ = false;        // nothing seen or heard since ResyncUnseen
   uint64_t keyPresentAt_ = 0;  // real time of a key's own present, 0: none
 };
+
+// The Pause key, the same in the window and the page: it freezes the machine
+// as the PC's BIOS did (nothing moves, no time passes for the program, the
+// speaker falls silent) until the next key, which is swallowed. A modifier
+// pressed alone (reaching for Alt-Tab, say) or a held key's repeat does not
+// end it. Losing the focus pauses the same way.
+class PauseRules {
+ public:
+  // What the backend does as the machine pauses and goes on.
+  class Hooks {
+   public:
+    virtual ~Hooks() = default;
+    // The speaker is silent from real time `real` on, forgetting every
+    // change still to come.
+    virtual void SilenceSpeaker(uint64_t real) = 0;
+    // The tone the program holds, `hz`, sounds again from real time `real`.
+    virtual void ResumeTone(uint64_t real, int hz) = 0;
+    // The machine paused (true) or goes on: the picture and the title say.
+    virtual void ShowPaused(bool paused) = 0;
+  };
+
+  // A key press as the pause sees it.
+  enum class Press {
+    kPause,    // the Pause key (a controller's Start)
+    kOther,    // any other key: it ends a pause
+    kIgnored,  // a modifier alone, or a key the pause leaves alone
+  };
+
+  PauseRules(RealTimePacer* pacer, RealTimePacer::Clock* clock, Hooks* hooks)
+      : pacer_(pacer), clock_(clock), hooks_(hooks) {}
+
+  // Whether losing the focus pauses (the window's --no-focus-pause: not).
+  void SetFocusPauses(bool pauses) { focusPauses_ = pauses; }
+
+  // A key pressed (`repeat`: the keyboard's own repeat of a held key).
+  // True when the pause takes it: the backend passes it on no further.
+  bool KeyDown(Press press, bool repeat);
+  void FocusLost() {
+    if (focusPauses_) Pause();
+  }
+  void Pause();
+  void Resume();
+  bool Paused() const { return pacer_->Frozen(); }
+
+ private:
+  RealTimePacer* pacer_;
+  RealTimePacer::Clock* clock_;
+  Hooks* hooks_;
+  bool focusPauses_ = true;
+};

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless/script.h"
+#include "platform/present/screenshot.h"
 
 // ---- State ----
 namespace {

@@ -56,7 +56,6 @@ struct PcSoundEvent {
 const std::vector<PcSoundEvent>& PcHeadlessSoundLog();
 
 // Output writers shared by the script commands and the tests.
-bool PcWriteScreenPng(const std::string& path);  // as shown, 640 x 350 RGB
 bool PcWritePixelsPgm(const std::string& path);  // colour numbers, P5 max 15
 bool PcWriteStateFile(const std::string& path);  // the registered state writer
 bool PcWriteSoundLog(const std::string& path);   // "MS FREQ" lines

@@ -13,15 +13,9 @@
 #include "platform/headless/script.h"
 #include "platform/os/files.h"
 #include "platform/output_file.h"
-#include "platform/png.h"
+#include "platform/present/screenshot.h"
 
 // ---- The four outputs ----
-
-bool PcWriteScreenPng(const std::string& path) {
-  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  PcRenderShown(rgb.data());
-  return PcWritePng(path, kScreenWidth, kScreenHeight, rgb.data());
-}
 
 bool PcWritePixelsPgm(const std::string& path) {
   std::string pgm = "P5\n" + std::to_string(kScreenWidth) + ' ' +

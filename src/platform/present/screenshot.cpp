@@ -26,3 +26,9 @@ bool PcWriteShownPng(const std::string& path, int width, int height) {
   }
   return PcWritePng(path, width, height, rgb.data());
 }
+
+bool PcWriteScreenPng(const std::string& path) {
+  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+  PcRenderShown(rgb.data());
+  return PcWritePng(path, kScreenWidth, kScreenHeight, rgb.data());
+}

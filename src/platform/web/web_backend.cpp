@@ -42,9 +42,11 @@ struct ArrivedKey {
   PcKeystroke key;
 };
 
-class WebBackend : public PcBackend, private RealTimePacer::Clock {
+class WebBackend : public PcBackend,
+                   private RealTimePacer::Clock,
+                   private PauseRules::Hooks {
  public:
-  WebBackend() : pacer_(this) {}
+  WebBackend() : pacer_(this), pause_(&pacer_, this, this) {}
 
   // ---- Backend ----
   bool OpenDisplay() override {
@@ -78,19 +80,15 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
     const bool repeat = mods & 16;
     DomKeyOutcome out = MapDomKeyDown(code, key, m);
     int reply = out.browserDefault ? 0 : 1;
-    if (pacer_.Frozen()) {
-      // The key that ends a pause is swallowed. A modifier pressed alone
-      // (reaching for Alt-Tab, say) does not end it, nor do the browser's
-      // own keys.
-      if (PhysicalKeyFromDomCode(code) != PcPhysicalKey::kModifier && !repeat &&
-          !out.browserDefault)
-        Unpause();
-      return reply | 8;
-    }
-    if (std::string_view(code) == "Pause") {
-      Pause();
-      return reply | 8;
-    }
+    // Nor do the browser's own keys end a pause.
+    PauseRules::Press press = std::string_view(code) == "Pause"
+                                  ? PauseRules::Press::kPause
+                                  : PauseRules::Press::kOther;
+    if (pause_.Paused() &&
+        (PhysicalKeyFromDomCode(code) == PcPhysicalKey::kModifier ||
+         out.browserDefault))
+      press = PauseRules::Press::kIgnored;
+    if (pause_.KeyDown(press, repeat)) return reply | 8;
     PcKeystroke stroke{0, 0};
     switch (out.outcome.action) {
       case KeyAction::kKeystroke:
@@ -117,25 +115,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   // The page was hidden or shown again. A hidden page pauses, as the
   // window does when it loses focus; the next key goes on.
   void Visible(bool visible) {
-    if (!visible) Pause();
-    woken_ = true;
-  }
-
-  // The Pause key freezes the machine as the PC's BIOS did: nothing moves,
-  // no time passes for the program, the speaker falls silent, until the
-  // next key.
-  void Pause() {
-    if (pacer_.Frozen()) return;
-    pacer_.Freeze();
-    if (synth_) synth_->Silence(RealNow());
-    traxel_paused(1);
-  }
-  void Unpause() {
-    if (!pacer_.Frozen()) return;
-    pacer_.Resume();
-    if (synth_ && PcCurrentTone() != 0)
-      synth_->Change(pacer_.ToReal(PcNow()), PcCurrentTone());
-    traxel_paused(0);
+    if (!visible) pause_.FocusLost();
     woken_ = true;
   }
 
@@ -163,6 +143,18 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   // ---- Clock and picture (RealTimePacer::Clock) ----
   uint64_t RealNow() override {
     return static_cast<uint64_t>(emscripten_get_now() * 1000.0);
+  }
+
+  // ---- Pause (PauseRules::Hooks) ----
+  void SilenceSpeaker(uint64_t real) override {
+    if (synth_) synth_->Silence(real);
+  }
+  void ResumeTone(uint64_t real, int hz) override {
+    if (synth_) synth_->Change(real, hz);
+  }
+  void ShowPaused(bool paused) override {
+    traxel_paused(paused ? 1 : 0);
+    if (!paused) woken_ = true;
   }
 
   // The game yields to the browser here: one sleep a frame, ended early by
@@ -236,6 +228,7 @@ class WebBackend : public PcBackend, private RealTimePacer::Clock {
   }
 
   RealTimePacer pacer_;
+  PauseRules pause_;
   bool open_ = false;
   bool woken_ = false;  // input came since the last sleep that waits for it
   ShownFrame frame_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph_fixture.h"
+#include "platform/present/screenshot.h"
 #include "support/golden.h"
 #include "support/video.h"
 

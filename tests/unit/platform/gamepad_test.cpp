@@ -1,9 +1,8 @@
 // The controller-to-DOS mapping, checked as a table: a run of controller
 // events and clock ticks against the keystrokes a DOS program would have
 // read, each with its moment.
-#include "platform/sdl/gamepad.h"
+#include "platform/gamepad.h"
 
-#include <SDL_gamecontroller.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,19 +25,18 @@ struct Case {
   const char* want;  // outcomes as "Name@ms", blank-separated
 };
 
-constexpr int kA = SDL_CONTROLLER_BUTTON_A, kB = SDL_CONTROLLER_BUTTON_B,
-              kX = SDL_CONTROLLER_BUTTON_X, kY = SDL_CONTROLLER_BUTTON_Y,
-              kBack = SDL_CONTROLLER_BUTTON_BACK,
-              kStart = SDL_CONTROLLER_BUTTON_START,
-              kGuide = SDL_CONTROLLER_BUTTON_GUIDE,
-              kShoulder = SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-              kPadUp = SDL_CONTROLLER_BUTTON_DPAD_UP,
-              kPadDown = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
-              kPadLeft = SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-              kPadRight = SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-constexpr int kLX = SDL_CONTROLLER_AXIS_LEFTX, kLY = SDL_CONTROLLER_AXIS_LEFTY,
-              kRX = SDL_CONTROLLER_AXIS_RIGHTX,
-              kTrigger = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+constexpr int kA = int(PadButton::kA), kB = int(PadButton::kB),
+              kX = int(PadButton::kX), kY = int(PadButton::kY),
+              kBack = int(PadButton::kBack), kStart = int(PadButton::kStart),
+              kGuide = int(PadButton::kGuide),
+              kShoulder = int(PadButton::kLeftShoulder),
+              kPadUp = int(PadButton::kDpadUp),
+              kPadDown = int(PadButton::kDpadDown),
+              kPadLeft = int(PadButton::kDpadLeft),
+              kPadRight = int(PadButton::kDpadRight);
+constexpr int kLX = int(PadAxis::kLeftX), kLY = int(PadAxis::kLeftY),
+              kRX = int(PadAxis::kRightX),
+              kTrigger = int(PadAxis::kLeftTrigger);
 
 Step Press(int button, uint32_t ms = 0) { return {kPress, button, 0, ms}; }
 Step Release(int button, uint32_t ms) { return {kRelease, button, 0, ms}; }
@@ -158,13 +156,13 @@ TEST(Gamepad, EventsGiveTheKeystrokesOfTheTable) {
     for (const Step& s : c.steps) {
       switch (s.kind) {
         case kPress:
-          pad.ButtonDown(s.code, s.ms, &out);
+          pad.ButtonDown(PadButton(s.code), s.ms, &out);
           break;
         case kRelease:
-          pad.ButtonUp(s.code, s.ms, &out);
+          pad.ButtonUp(PadButton(s.code), s.ms, &out);
           break;
         case kAxis:
-          pad.AxisMotion(s.code, s.value, s.ms, &out);
+          pad.AxisMotion(PadAxis(s.code), s.value, s.ms, &out);
           break;
         case kTick:
           pad.Tick(s.ms, &out);
@@ -189,14 +187,14 @@ TEST(Gamepad, TellsWhenTheNextRepeatIsDueAndWhichAreRepeats) {
   GamepadMapper pad({300, 50});
   std::vector<PadOutcome> out;
   EXPECT_FALSE(pad.RepeatPending());
-  pad.ButtonDown(kPadLeft, 1000, &out);
+  pad.ButtonDown(PadButton::kDpadLeft, 1000, &out);
   ASSERT_TRUE(pad.RepeatPending());
   EXPECT_EQ(pad.NextRepeatMs(), 1300u);
   pad.Tick(1300, &out);
   EXPECT_EQ(pad.NextRepeatMs(), 1350u);
-  pad.ButtonUp(kPadLeft, 1360, &out);
+  pad.ButtonUp(PadButton::kDpadLeft, 1360, &out);
   EXPECT_FALSE(pad.RepeatPending());
-  pad.ButtonDown(kPadLeft, 1400, &out);
+  pad.ButtonDown(PadButton::kDpadLeft, 1400, &out);
   pad.Tick(5000, &out);  // late
   ASSERT_EQ(out.size(), 4u);
   EXPECT_FALSE(out[0].repeat);

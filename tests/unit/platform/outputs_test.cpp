@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
 #include "platform/platform.h"
+#include "platform/present/screenshot.h"
 #include "support/video.h"
 
 #define STB_IMAGE_IMPLEMENTATION

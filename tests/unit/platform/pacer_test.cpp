@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -37,6 +38,8 @@ class FakeClock : public RealTimePacer::Clock {
   uint64_t workPerPresent = 0;         // real time a frame's work takes
   // Called once a sleep has reached this real moment (to freeze/resume).
   std::function<void(uint64_t)> onWake;
+  // Sees each press first; true: it goes no further (the pause took it).
+  std::function<bool(uint8_t)> onPress;
 
   uint64_t RealNow() override { return real; }
   void SleepUntil(uint64_t until, bool wakeOnInput) override {
@@ -53,8 +56,10 @@ class FakeClock : public RealTimePacer::Clock {
         return;
       }
       if (next > real) real = next;
-      PcQueueKey(pacer->ToVirtual(real), {presses.front().ascii, 0}, false);
-      pacer->KeyArrived(real);
+      if (!onPress || !onPress(presses.front().ascii)) {
+        PcQueueKey(pacer->ToVirtual(real), {presses.front().ascii, 0}, false);
+        pacer->KeyArrived(real);
+      }
       presses.pop_front();
       if (onWake) onWake(real);
       if (wakeOnInput) return;
@@ -346,6 +351,113 @@ TEST_F(PacerTest, AFirstToneAfterALongOpeningIsNotLate) {
     EXPECT_EQ(b.clock.presentsReal[i] - b.clock.presentsReal[i - 1],
               b.clock.presents[i] - b.clock.presents[i - 1]);
   }
+}
+
+// The pause rules on the pretend clock, with hooks that note what the
+// backend was asked to do.
+class PauseTest : public PacerTest, protected PauseRules::Hooks {
+ protected:
+  PauseRules pause{&b.pacer, &b.clock, this};
+  std::vector<std::string> asked;  // "silence@REAL", "tone HZ@REAL", ...
+  void SilenceSpeaker(uint64_t real) override {
+    asked.push_back("silence@" + std::to_string(real));
+  }
+  void ResumeTone(uint64_t real, int hz) override {
+    asked.push_back("tone " + std::to_string(hz) + "@" + std::to_string(real));
+  }
+  void ShowPaused(bool paused) override {
+    asked.push_back(paused ? "paused" : "going on");
+  }
+};
+
+TEST_F(PauseTest, WhichPressesPauseWhichEndItAndWhichAreSwallowed) {
+  using P = PauseRules::Press;
+  struct Row {
+    bool pausedBefore;
+    P press;
+    bool repeat;
+    bool taken;        // swallowed by the pause
+    bool pausedAfter;  // the machine's state after the press
+  };
+  const Row rows[] = {
+      {false, P::kOther, false, false, false},    // a key is the game's
+      {false, P::kIgnored, false, false, false},  // so is a modifier
+      {false, P::kPause, false, true, true},      // Pause pauses
+      {false, P::kPause, true, true, true},       // held down too
+      {true, P::kOther, false, true, false},      // the next key ends it
+      {true, P::kPause, false, true, false},      // Pause again ends it
+      {true, P::kOther, true, true, true},        // a repeat does not
+      {true, P::kIgnored, false, true, true},     // nor does a modifier
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << "paused " << r.pausedBefore << " press "
+                 << static_cast<int>(r.press) << " repeat " << r.repeat);
+    if (r.pausedBefore) {
+      pause.Pause();
+    } else {
+      pause.Resume();
+    }
+    EXPECT_EQ(pause.KeyDown(r.press, r.repeat), r.taken);
+    EXPECT_EQ(pause.Paused(), r.pausedAfter);
+    EXPECT_EQ(b.pacer.Frozen(), r.pausedAfter);
+  }
+}
+
+TEST_F(PauseTest, APauseSilencesTheSpeakerAndTheToneHeldComesBackAfter) {
+  b.clock.real = 40'000;
+  pause.Pause();
+  pause.Pause();  // once paused, a second pause asks nothing more
+  EXPECT_EQ(asked, (std::vector<std::string>{"silence@40000", "paused"}));
+  // Silent when it ends: nothing to sound again.
+  asked.clear();
+  b.clock.real = 90'000;
+  pause.Resume();
+  pause.Resume();
+  EXPECT_EQ(asked, (std::vector<std::string>{"going on"}));
+  // A tone held across a pause sounds again as the program goes on, at the
+  // real moment of the program's time then.
+  PcSound(440);
+  pause.Pause();
+  b.clock.real = 500'000;
+  asked.clear();
+  pause.KeyDown(PauseRules::Press::kOther, false);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "tone 440@" + std::to_string(b.pacer.ToReal(PcNow())));
+  EXPECT_EQ(b.pacer.ToReal(PcNow()), 500'000u);
+  EXPECT_EQ(asked[1], "going on");
+  PcNoSound();
+}
+
+TEST_F(PauseTest, LosingTheFocusPausesUnlessTurnedOff) {
+  pause.SetFocusPauses(false);
+  pause.FocusLost();
+  EXPECT_FALSE(pause.Paused());
+  EXPECT_TRUE(asked.empty());
+  pause.SetFocusPauses(true);
+  pause.FocusLost();
+  EXPECT_TRUE(pause.Paused());
+  EXPECT_EQ(asked.back(), "paused");
+}
+
+TEST_F(PauseTest, NoTimePassesForTheProgramWhilePausedAndTheEndingKeyIsLost) {
+  // Pause pressed 50 ms in (0 here); 'a' three seconds later ends the
+  // pause and is swallowed; 'b' after it reaches the program.
+  b.clock.presses = {{50'000, 0}, {3'050'000, 'a'}, {3'100'000, 'b'}};
+  b.clock.onPress = [&](uint8_t ascii) {
+    return pause.KeyDown(
+        ascii == 0 ? PauseRules::Press::kPause : PauseRules::Press::kOther,
+        false);
+  };
+  while (b.clock.real < 3'200'000) PcDelay(2);
+  b.clock.onPress = nullptr;
+  // The program stood still through the three seconds paused, and runs at
+  // most a frame behind real time (and the frame it was paused in) again.
+  EXPECT_LE(PcMicros() + 3'000'000, b.clock.real);
+  EXPECT_GE(PcMicros() + 3'000'000 + 2 * kFrame + 2, b.clock.real);
+  ASSERT_TRUE(PcKeyPressed());
+  EXPECT_EQ(PcReadKey(), 'b');
+  EXPECT_FALSE(PcKeyPressed());
 }
 
 }  // namespace

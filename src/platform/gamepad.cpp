@@ -2,9 +2,7 @@
 // direction is held while its D-pad button or the stick holds it, and only
 // the direction pressed last repeats, as on the PC keyboard.
 
-#include "platform/sdl/gamepad.h"
-
-#include <SDL_gamecontroller.h>
+#include "platform/gamepad.h"
 
 #include <cstdlib>
 
@@ -18,15 +16,15 @@ enum Direction { kUp, kDown, kLeft, kRight };
 constexpr uint8_t kDirectionScan[4] = {kScanUp, kScanDown, kScanLeft,
                                        kScanRight};
 
-int DpadDirection(int button) {
+int DpadDirection(PadButton button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+    case PadButton::kDpadUp:
       return kUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+    case PadButton::kDpadDown:
       return kDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+    case PadButton::kDpadLeft:
       return kLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+    case PadButton::kDpadRight:
       return kRight;
     default:
       return -1;
@@ -35,14 +33,14 @@ int DpadDirection(int button) {
 
 // Face buttons give one keystroke a press and do not repeat: a button held
 // a little long must not answer the next prompt or leave the next menu too.
-int ButtonAscii(int button) {
+int ButtonAscii(PadButton button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A:
+    case PadButton::kA:
       return kKeyEnter;
-    case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_BACK:
+    case PadButton::kB:
+    case PadButton::kBack:
       return kKeyEsc;
-    case SDL_CONTROLLER_BUTTON_X:
+    case PadButton::kX:
       return kKeySpace;
     default:
       return -1;
@@ -60,7 +58,7 @@ PadOutcome Cursor(int direction, uint32_t ms, bool repeat) {
 
 }  // namespace
 
-void GamepadMapper::ButtonDown(int button, uint32_t ms,
+void GamepadMapper::ButtonDown(PadButton button, uint32_t ms,
                                std::vector<PadOutcome>* out) {
   if (int d = DpadDirection(button); d >= 0) {
     dpad_[d] = true;
@@ -68,12 +66,12 @@ void GamepadMapper::ButtonDown(int button, uint32_t ms,
   } else if (int ascii = ButtonAscii(button); ascii >= 0) {
     out->push_back(
         {PadAction::kKeystroke, {static_cast<uint8_t>(ascii), 0}, ms});
-  } else if (button == SDL_CONTROLLER_BUTTON_START) {
+  } else if (button == PadButton::kStart) {
     out->push_back({PadAction::kPause, {0, 0}, ms});
   }
 }
 
-void GamepadMapper::ButtonUp(int button, uint32_t ms,
+void GamepadMapper::ButtonUp(PadButton button, uint32_t ms,
                              std::vector<PadOutcome>* out) {
   if (int d = DpadDirection(button); d >= 0) {
     dpad_[d] = false;
@@ -81,12 +79,12 @@ void GamepadMapper::ButtonUp(int button, uint32_t ms,
   }
 }
 
-void GamepadMapper::AxisMotion(int axis, int value, uint32_t ms,
+void GamepadMapper::AxisMotion(PadAxis axis, int value, uint32_t ms,
                                std::vector<PadOutcome>* out) {
-  if (axis == SDL_CONTROLLER_AXIS_LEFTX) {
+  if (axis == PadAxis::kLeftX) {
     stickX_ = value;
-  } else if (axis == SDL_CONTROLLER_AXIS_LEFTY) {
-    stickY_ = value;  // SDL's y grows downwards, as the screen's
+  } else if (axis == PadAxis::kLeftY) {
+    stickY_ = value;  // y grows downwards, as the screen's
   } else {
     return;
   }

@@ -1,12 +1,42 @@
 // From game controller events to keystrokes as DOS delivered them: the
 // D-pad and the left stick are the cursor keys, held with the keyboard's
 // repeat; A, B, X and Back give Enter, Esc, Space and Esc; Start is Pause.
+// Free of SDL: the window feeds it SDL's controller events, the page the
+// Gamepad API's, each named here.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/backend.h"
+
+// A controller's buttons and axes, in the layout every modern pad shares
+// (A at the bottom of the face buttons, the D-pad on the left).
+enum class PadButton {
+  kA,
+  kB,
+  kX,
+  kY,
+  kBack,
+  kGuide,
+  kStart,
+  kLeftStick,
+  kRightStick,
+  kLeftShoulder,
+  kRightShoulder,
+  kDpadUp,
+  kDpadDown,
+  kDpadLeft,
+  kDpadRight,
+};
+enum class PadAxis {
+  kLeftX,
+  kLeftY,
+  kRightX,
+  kRightY,
+  kLeftTrigger,
+  kRightTrigger
+};
 
 enum class PadAction {
   kKeystroke,  // `key` goes into the keyboard buffer
@@ -30,22 +60,22 @@ struct PadRepeat {
 // A stick within kPadDeadZone of its centre on both axes counts as centred;
 // one that holds a direction lets go of it only once back within
 // kPadReleaseZone, so a stick resting near the edge does not chatter.
-constexpr int kPadDeadZone = 8000;     // of SDL's -32768..32767
+constexpr int kPadDeadZone = 8000;     // of the axis range -32768..32767
 constexpr int kPadReleaseZone = 6000;  // smaller: the hysteresis
 
 // One controller's state. Every call appends what it produces to `out`, in
-// order, each outcome stamped with its moment; the times are SDL's event
+// order, each outcome stamped with its moment; the times are the events'
 // timestamps in milliseconds (wrapping after 49 days is allowed for).
 class GamepadMapper {
  public:
   explicit GamepadMapper(PadRepeat repeat = {}) : repeat_(repeat) {}
 
-  // `button` is an SDL_GameControllerButton.
-  void ButtonDown(int button, uint32_t ms, std::vector<PadOutcome>* out);
-  void ButtonUp(int button, uint32_t ms, std::vector<PadOutcome>* out);
-  // `axis` is an SDL_GameControllerAxis; only the left stick counts. The
-  // stick gives one direction at a time, that of its larger deflection.
-  void AxisMotion(int axis, int value, uint32_t ms,
+  void ButtonDown(PadButton button, uint32_t ms, std::vector<PadOutcome>* out);
+  void ButtonUp(PadButton button, uint32_t ms, std::vector<PadOutcome>* out);
+  // Only the left stick counts; `value` is -32768..32767, y growing
+  // downwards as the screen's. The stick gives one direction at a time,
+  // that of its larger deflection.
+  void AxisMotion(PadAxis axis, int value, uint32_t ms,
                   std::vector<PadOutcome>* out);
   // The repeats due by `now`. A late call gives one, not a burst, and the
   // repeat goes on from `now`.
