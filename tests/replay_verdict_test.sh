@@ -202,6 +202,20 @@ status=$? out=$(cat "$work/out" "$work/err")
 expect 4 "the verification was interrupted at" "a verification stopped by SIGTERM"
 lacks "went another way" "a verification stopped by SIGTERM"
 
+# ---- The work a replay can buy ----
+# Game speed 0, two meanie sets, mines: the costliest play there is. A few
+# hundred bytes claiming 29 days are refused once their budget is spent,
+# some three hours in, not at their end.
+printf 'wait 4000\nkey Enter\nwait 1000\ntype Ann\nkey Enter\ntype 0\nkey Enter
+type 6\nkey Enter\ntype y\nkey Enter\nwait 12000\nkey Alt-D\nwait 1000\n' \
+  >"$work/fast.script"
+record fast fast.script
+"$edit" "$work/fast.trx" "$work/month.trx" end 2505600000000 || fail "end"
+verify "$work/month.trx"
+expect 2 "refused: it asks for more play than a replay of" "29 days bought"
+case $out in *"stopped at "[0-9][0-9][0-9][0-9][0-9].*) ;;
+  *) fail "29 days bought: not stopped within 100 000 s" ;; esac
+
 # ---- A recording that cannot be written to its end ----
 # Past a file size of 2 KB (the disk full, as far as the writer can tell).
 (ulimit -f 2 && cd "$work/shared" && exec "$traxel" --headless ../long.script \

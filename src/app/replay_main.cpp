@@ -290,11 +290,15 @@ int VerdictLines() {
   return kReplayNotClean;
 }
 
-// At most this many waits per byte of replay, and this many for any replay:
-// past them a playback is refused. Play at the fastest settings (game speed
-// 0, two meanie sets, mines) costs the most per wait.
-constexpr uint64_t kWaitsBase = 40'000'000;
-constexpr uint64_t kWaitsPerByte = 400'000;
+// The work a replay may ask for: this many waits, and this many more per
+// byte of it; past them a playback is refused. A wait ends a step of the
+// game (empty looks at the keyboard do not count), and the costliest steps
+// are those of play at game speed 0 with two meanie sets and mines, about
+// 3.6 million an hour: the base allows near three hours of that (eleven at
+// game speed 5), and each byte (a keystroke takes 3 to 5) 1.4 s more, some
+// fifty times what a player's keystrokes at that speed take.
+constexpr uint64_t kWaitsBase = 10'000'000;
+constexpr uint64_t kWaitsPerByte = 5'000;
 
 uint64_t WaitBudget(std::size_t bytes) {
   return kWaitsBase + kWaitsPerByte * static_cast<uint64_t>(bytes);

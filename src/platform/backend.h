@@ -59,11 +59,12 @@ uint64_t PcClockStart();
 // way (time then moves to `at`). UINT64_MAX: never (the default;
 // PcInstallBackend resets it). A replay stops where its recording did.
 void PcSetStopTime(uint64_t at);
-// Every wait of the program counts (a wait is where its work between two
-// moments ends: what a run costs to play follows the count, not virtual
-// time). Past `limit` waits the run ends (ProgramExit{0}) and
-// PcWaitLimitReached says so; a replay's playback is held to a budget so.
-// UINT64_MAX: no limit (the default; not reset by PcInstallBackend).
+// Every wait of the program counts but the millisecond an empty poll of the
+// keyboard costs (a wait is where the game's work between two moments ends:
+// what a run costs to play follows the count, not virtual time). Past
+// `limit` waits the run ends (ProgramExit{0}) and PcWaitLimitReached says
+// so; a replay's playback is held to a budget so. UINT64_MAX: no limit
+// (the default; not reset by PcInstallBackend).
 uint64_t PcWaitCount();
 void PcSetWaitLimit(uint64_t limit);
 bool PcWaitLimitReached();

@@ -233,9 +233,11 @@ uint64_t waits = 0, waitLimit = UINT64_MAX;
 bool waitLimitReached = false;
 
 // Lets `micros` of virtual time pass: every wait of the program ends here.
-void Advance(uint64_t micros) {
+// `work` is false for the millisecond an empty poll costs: what came before
+// it was a look at the keyboard, not a step of the game.
+void Advance(uint64_t micros, bool work = true) {
   PcBackend& b = Backend();
-  if (++waits > waitLimit) {
+  if (work && ++waits > waitLimit) {
     waitLimitReached = true;
     throw ProgramExit{0};
   }
@@ -323,7 +325,7 @@ bool PcKeyPressed() {
   // A poll loop with nothing else in it must not spin: every empty poll
   // after the first costs a millisecond of virtual time.
   if (lastPollEmpty) {
-    Advance(1000);
+    Advance(1000, false);
     if (keyHead != keyTail) {
       lastPollEmpty = false;
       return true;
