@@ -2,12 +2,10 @@
 
 #include "platform/sdl/audio.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/os/console.h"
 
 namespace {
 
@@ -29,28 +27,6 @@ void AudioCallback(void* user, Uint8* stream, int len) {
                                      len / static_cast<int>(sizeof(float)));
 }
 
-// Sound libraries write their troubles to stderr (without a sound card,
-// ALSA's configuration alone prints eight lines): none of that is the
-// player's business, so stderr is closed to them while the device opens.
-class QuietStderr {
- public:
-  QuietStderr() : saved_(dup(STDERR_FILENO)) {
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_;
-};
-
 }  // namespace
 
 void SdlAudio::Configure(bool mute, int volume) {
@@ -65,7 +41,10 @@ void SdlAudio::Fill(float* out, int n) {
 
 void SdlAudio::Open() {
   if (device_ || mute_) return;
-  QuietStderr quiet;
+  // Sound libraries write their troubles to stderr (without a sound card,
+  // ALSA's configuration alone prints eight lines): none of that is the
+  // player's business, so stderr is closed to them while the device opens.
+  PcQuietStderr quiet;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return;
   if (!synth_) {

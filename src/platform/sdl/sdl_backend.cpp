@@ -10,14 +10,13 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <time.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/os/places.h"
+#include "platform/os/waits.h"
 #include "platform/pacer.h"
 #include "platform/present/screenshot.h"
 #include "platform/sdl/audio.h"
@@ -30,13 +29,6 @@ namespace {
 // Screenshots: the picture at 4:3 as the window shows it, at twice the
 // frame's width.
 constexpr int kShotWidth = 1280, kShotHeight = 960;
-
-uint64_t MonotonicMicros() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1'000'000 +
-         static_cast<uint64_t>(ts.tv_nsec) / 1000;
-}
 
 class SdlBackend : public PcBackend,
                    private RealTimePacer::Clock,
@@ -74,7 +66,7 @@ class SdlBackend : public PcBackend,
 
  private:
   // RealTimePacer::Clock (RealNow is read on the audio thread too)
-  uint64_t RealNow() override { return MonotonicMicros() - start_; }
+  uint64_t RealNow() override { return PcMonotonicMicros() - start_; }
   void SleepUntil(uint64_t until, bool wakeOnInput) override;
   void Present() override;
 
@@ -100,7 +92,7 @@ class SdlBackend : public PcBackend,
   }
 
   SdlOptions options_;
-  const uint64_t start_ = MonotonicMicros();
+  const uint64_t start_ = PcMonotonicMicros();
   RealTimePacer pacer_;
   PauseRules pause_;
   SdlWindow window_;
@@ -131,17 +123,10 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
     wake = std::min(wake, PadWake());
     const int fd = window_.X11().ConnectionFd();
     if (fd >= 0) {
-      timespec ts{};
-      timespec* timeout = nullptr;
-      if (wake != UINT64_MAX) {
-        ts.tv_sec = static_cast<time_t>((wake - now) / 1'000'000);
-        ts.tv_nsec = static_cast<long>((wake - now) % 1'000'000) * 1000;
-        timeout = &ts;
-      }
-      pollfd p{fd, POLLIN, 0};
-      // A signal ends the sleep (EINTR) and is acted on at the top; a
-      // connection that broke reads as readable, and reading it finds out.
-      readable = ppoll(&p, 1, timeout, nullptr) > 0;
+      // A signal ends the sleep and is acted on at the top; a connection
+      // that broke reads as readable, and reading it finds out.
+      readable =
+          PcWaitReadable(fd, wake == UINT64_MAX ? UINT64_MAX : wake - now);
     } else {
       // No connection to watch (not X): SDL's own wait, in slices.
       uint64_t left = wake - now;
@@ -149,9 +134,7 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
       if (window_.Sdl()) {
         readable = SDL_WaitEventTimeout(nullptr, ms) != 0;
       } else {
-        timespec ts{0,
-                    static_cast<long>(std::min<uint64_t>(left, 10'000)) * 1000};
-        nanosleep(&ts, nullptr);
+        PcSleepMicros(std::min<uint64_t>(left, 10'000));
       }
     }
   }
@@ -217,11 +200,7 @@ void SdlBackend::ToneChanged(uint64_t at, int hz) {
 // F12: the picture as shown, at 4:3 and crisp as the window shows it (the
 // 640 x 350 frame itself with --raw-screenshots), confirmed in the title.
 void SdlBackend::Screenshot() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char name[64];
-  std::strftime(name, sizeof name, "traxel-%Y%m%d-%H%M%S.png", &tm);
+  const std::string name = PcLocalTimeText("traxel-%Y%m%d-%H%M%S.png");
   bool ok = options_.rawScreenshots
                 ? PcWriteScreenPng(name)
                 : PcWriteShownPng(name, kShotWidth, kShotHeight);

@@ -1,0 +1,17 @@
+// The program's standard streams. Each system's implementation stands in
+// its own file beside this one (console_posix.cpp, ...).
+#pragma once
+
+// While one of these lives, whatever anything in the process writes to
+// stderr goes nowhere (libraries that print their troubles while a device
+// opens); the stream is given back when it goes.
+class PcQuietStderr {
+ public:
+  PcQuietStderr();
+  ~PcQuietStderr();
+  PcQuietStderr(const PcQuietStderr&) = delete;
+  PcQuietStderr& operator=(const PcQuietStderr&) = delete;
+
+ private:
+  int saved_;
+};
