@@ -15,11 +15,11 @@ constexpr int kAudioSamples = 480;  // 10 ms per buffer
 // the audio callback renders the buffer that ends at its own moment: a
 // change played this much later than it happened keeps its place and its
 // length exactly.
-constexpr uint64_t kAudioDelay =
+constexpr uint64_t kAudioDelayUs =
     1'000'000 / kRetraceHz + kAudioSamples * 1'000'000ull / kSampleRate + 2000;
 // After this long without a tone the audio device is closed, so a silent
 // game wakes no audio thread; the next tone opens it again.
-constexpr uint64_t kAudioIdleClose = 2'000'000;
+constexpr uint64_t kAudioIdleCloseUs = 2'000'000;
 
 // Runs on SDL's audio thread.
 void AudioCallback(void* user, Uint8* stream, int len) {
@@ -69,7 +69,7 @@ void SdlAudio::Close() {
 }
 
 void SdlAudio::ToneChanged(uint64_t real, int hz) {
-  real += kAudioDelay;
+  real += kAudioDelayUs;
   lastToneReal_ = real;
   if (!device_ && hz > 0) Open();
   if (synth_) synth_->Change(real, hz);
@@ -77,7 +77,7 @@ void SdlAudio::ToneChanged(uint64_t real, int hz) {
 
 void SdlAudio::Idle(uint64_t realNow) {
   if (!device_ || PcCurrentTone() != 0) return;
-  if (realNow < lastToneReal_ + kAudioIdleClose) return;
+  if (realNow < lastToneReal_ + kAudioIdleCloseUs) return;
   Close();
 }
 
@@ -86,7 +86,7 @@ void SdlAudio::Silence(uint64_t real) {
 }
 
 void SdlAudio::ResumeTone(uint64_t real, int hz) {
-  if (synth_) synth_->Change(real + kAudioDelay, hz);
+  if (synth_) synth_->Change(real + kAudioDelayUs, hz);
 }
 
 // The device is opened once the window shows, to know (not before: the

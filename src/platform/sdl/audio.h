@@ -1,6 +1,7 @@
 // The window's speaker: the synth (speaker.h) played through SDL's audio
-// device, opened when a tone first comes and closed after a while of
-// silence. No device means silence, never an error.
+// device, opened once the window shows, closed after a while of silence and
+// opened again by the next tone. No device means silence, never an error
+// (said once, on stderr).
 #pragma once
 
 #include <SDL.h>
@@ -30,7 +31,7 @@ class SdlAudio {
   void Probe();
   void Close();
   // The tone changes to `hz` at real time `real` (when the program made
-  // it; it plays a little later, see kAudioDelay in audio.cpp).
+  // it; it plays a little later, see kAudioDelayUs in audio.cpp).
   void ToneChanged(uint64_t real, int hz);
   // Once the speaker has been silent a while, the device is closed: a
   // silent game then wakes no audio thread at all.

@@ -145,10 +145,12 @@ void SdlInput::Text(const SDL_TextInputEvent& e) {
 
 void SdlInput::FocusChanged() {
   // Releases happen elsewhere while the window has no focus: forget held
-  // modifiers so Alt is never left stuck down.
+  // modifiers so Alt is never left stuck down, and held directions so a
+  // controller's repeat does not run on by itself.
   SDL_SetModState(
       static_cast<SDL_Keymod>(SDL_GetModState() & (KMOD_NUM | KMOD_CAPS)));
   textExpected_ = false;
+  for (auto& [id, pad] : pads_) pad.mapper.Reset();
 }
 
 // A key the player pressed at real time `real`, on its way to the buffer

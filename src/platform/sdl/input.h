@@ -26,7 +26,8 @@ class SdlInput {
   enum class WindowKey { kNone, kFullscreen, kScreenshot };
   WindowKey Key(const SDL_KeyboardEvent& e);
   void Text(const SDL_TextInputEvent& e);
-  // The window gained or lost the focus: modifiers held are forgotten.
+  // The window gained or lost the focus: modifiers and the controllers'
+  // held directions are forgotten.
   void FocusChanged();
 
   // Game controllers, hot-plugging included, from when the window shows.

@@ -28,8 +28,8 @@ struct SdlOptions {
 };
 
 // Selects the SDL backend and resets the machine. The window opens with
-// PcOpenDisplay; the audio device (unless muted) opens here, and a missing
-// one means silence.
+// PcOpenDisplay; the audio device (unless muted) is tried once the window
+// shows (audio.h), and without one the game plays silently.
 void PcUseSdl(const SdlOptions& options);
 
 // Shows `note` in the window's title for two seconds (a replay that could

@@ -3,7 +3,7 @@
 // and the game's waits yield to the browser (Asyncify) once a frame.
 //
 // Index: Page calls | Backend | Keys and pause | Speaker | Clock and picture
-// | Exports
+// | Pause | Exports
 
 #include "platform/web/web_backend.h"
 

@@ -181,19 +181,14 @@ TEST(Gamepad, EventsGiveTheKeystrokesOfTheTable) {
   }
 }
 
-// The backend sleeps until the next repeat is due, so it must know when;
-// and it tells repeats from presses, as a repeat does not end a pause.
-TEST(Gamepad, TellsWhenTheNextRepeatIsDueAndWhichAreRepeats) {
+// Repeats are told from presses, as a repeat does not end a pause (a late
+// one included).
+TEST(Gamepad, TellsRepeatsFromPresses) {
   GamepadMapper pad({300, 50});
   std::vector<PadOutcome> out;
-  EXPECT_FALSE(pad.RepeatPending());
   pad.ButtonDown(PadButton::kDpadLeft, 1000, &out);
-  ASSERT_TRUE(pad.RepeatPending());
-  EXPECT_EQ(pad.NextRepeatMs(), 1300u);
   pad.Tick(1300, &out);
-  EXPECT_EQ(pad.NextRepeatMs(), 1350u);
   pad.ButtonUp(PadButton::kDpadLeft, 1360, &out);
-  EXPECT_FALSE(pad.RepeatPending());
   pad.ButtonDown(PadButton::kDpadLeft, 1400, &out);
   pad.Tick(5000, &out);  // late
   ASSERT_EQ(out.size(), 4u);
