@@ -4,7 +4,9 @@
 # 4, the farewell, the end of level 40, a file-size limit that fails every
 # save, SIGTERM, SIGINT and SIGHUP headless;
 # then under Xvfb with the real window: the window closed, SIGTERM, SIGINT,
-# Escape at the title, and the "Graphics error" path with no display at all.
+# Escape at the title, a played game left by closing, SIGTERM and the
+# display lost (its score kept), and the "Graphics error" path with no
+# display at all.
 #
 #   tests/exit_paths_test.sh TRAXEL SOAK
 set -u
@@ -37,25 +39,7 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # ---- Headless: a script whose last key should end the program ----
 # A sentinel `state` line follows the key: it must never run.
-sign_in() {
-  printf 'wait 3000\nkey Enter\nwait 500\ntype %s\nkey Enter\n' "$1"
-  printf 'wait 300\ntype 3\nkey Enter\nwait 300\ntype 6\nkey Enter\n'
-  printf 'wait 300\ntype n\nkey Enter\nwait 9000\n'
-}
-level40() {
-  sign_in qv
-  # Meanies stopped and the level raised to 40 with the test keys, then
-  # four cuts clear 61 % of the field.
-  printf 'key Alt-Minus\nwait 200\n'
-  for _ in $(seq 39); do printf 'key Alt-Equals\nwait 50\n'; done
-  printf 'key Left\nwait 150\nkey Up\nwait 2000\n'
-  printf 'key Right\nwait 100\nkey Down\nwait 2000\n'
-  printf 'key Right\nwait 100\nkey Up\nwait 2000\n'
-  printf 'key Right\nwait 1000\nkey Down\nwait 1500\nkey Left\nwait 108\n'
-  printf 'key Alt-D\nwait 1300\nkey Up\nwait 88\nkey Right\nwait 2500\n'
-  # The ending's key, then the farewell's.
-  printf 'state ending.txt\nkey Enter\nwait 5000\nkey Enter\n'
-}
+. "$(dirname "$0")/game_scripts.sh"
 
 headless_path() {  # name, script text
   local dir=$work/$1
@@ -248,6 +232,50 @@ else
     else
       kill -KILL "$pid"; wait "$pid"; fail window.close "no window appeared"
     fi
+  fi
+
+  # A game played in the window, then left from outside the game: the
+  # window closed on the table view, SIGTERM in play, the display lost (the
+  # window destroyed by another client). Each keeps the best score: the
+  # table found holds seven scores below zero, so any score is entered.
+  if command -v python3 > /dev/null; then
+    for how in close term lost; do
+      dir=$work/sdl-played-$how
+      mkdir -p "$dir"
+      for k in 1 2 3 4 5 6 7; do
+        printf 'Old%s\r\n-1.0000000000E+00\r\n1\r\n' "$k"
+      done > "$dir/traxel.scr"
+      (cd "$dir" && exec "$traxel" --scale 1 --mute) > /dev/null 2>&1 &
+      pid=$!
+      if ! win=$(window_of "$pid"); then
+        kill -KILL "$pid"; wait "$pid"; fail "window.played_$how" "no window"
+        continue
+      fi
+      xdotool windowfocus --sync "$win" 2> /dev/null
+      k() { xdotool key --delay 60 "$@"; }
+      sleep 3; k Return; sleep 1
+      xdotool type --delay 60 qv; k Return
+      k 3 Return 6 Return n Return
+      sleep 12                           # the calibration, then play
+      k alt+minus; sleep 0.3
+      k Left; sleep 0.15; k Up; sleep 2  # a cut
+      case $how in
+        close) k Escape; sleep 2.5; k Down Return; sleep 3; close_window "$win" ;;
+        term) kill -TERM "$pid" ;;
+        lost) xdotool windowclose "$win" 2> /dev/null ;;
+      esac
+      if ! wait_end "$pid" 50; then
+        kill -KILL "$pid"; wait "$pid"; fail "window.played_$how" "still running"
+      elif [ "$status" -ne 0 ]; then
+        fail "window.played_$how" "status $status"
+      elif [ "$(tr -d '\r' < "$dir/traxel.scr" | grep -c '^qv$')" -ne 1 ]; then
+        fail "window.played_$how" "no entry of qv: $(tr -d '\r' < "$dir/traxel.scr" | head -3 | tr '\n' ' ')"
+      elif ! why=$(files_whole "$dir"); then
+        fail "window.played_$how" "$why"
+      else
+        pass "window.played_$how" "$(tr -d '\r' < "$dir/traxel.scr" | sed -n 2p | tr -d ' ')"
+      fi
+    done
   fi
 
   # No display at all: "Graphics error" on stdout, status 0, no file made.

@@ -19,6 +19,7 @@ int main() {
   try {
     StartUp();
   } catch (const ProgramExit& e) {
+    if (e.left) PcSaveBestScoreOnLeaving();
     status = e.status;
   } catch (const std::exception& e) {
     // Whatever went wrong, the page must not hang on it.

@@ -210,7 +210,10 @@ void StartPlayback(uint64_t cutStop) {
   pb.active = true;
   PcSetClockStart(pb.replay.header.clockStart);
   for (const ReplayKey& k : pb.replay.keys) PcQueueKey(k.at, k.key, true);
-  PcSetStopTime(pb.replay.ended ? pb.replay.end.at : cutStop);
+  // A run its player left (a closed window, a signal) is left there
+  // again, so its playback saves the best score as the recording did.
+  PcSetStopTime(pb.replay.ended ? pb.replay.end.at : cutStop,
+                pb.replay.ended && pb.replay.end.left);
   pb.table.replay = &pb.replay;
   if (pb.replay.format >= 2) SetTopScoreWatcher(&pb.table);
   PcSetKeyObserver(OnPlayedKey);

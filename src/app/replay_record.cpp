@@ -189,6 +189,7 @@ int FinishRecording(int status) {
   end.at = PcNow();
   end.status = static_cast<uint8_t>(status);
   end.digest = PcMachineDigest();
+  end.left = PcLeftByPlayer();
   end.tableSaved = table.saved;
   end.table = table.lastSaved;
   rec.Append(rec.encoder.End(end));

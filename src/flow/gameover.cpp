@@ -112,7 +112,7 @@ void GameOverMenu() {
       // as it stands in the file now.
       if (quitChosen || G.MenuChoice == kScoresItem) RecordTopScore();
       if (quitChosen) {
-        SaveTopScores();
+        SaveRecordedBestScore();
         PaletteBlackout();
         FarewellScreen();
       }

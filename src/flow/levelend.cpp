@@ -17,6 +17,7 @@
 #include "display/fader.h"
 #include "display/graph.h"
 #include "flow/flow.h"
+#include "frontend/frontend.h"
 #include "hazards/hazards.h"
 #include "playfield/playfield.h"
 #include "widgets/statusbar.h"
@@ -152,7 +153,10 @@ void ScheduleNextScreen() {
   CyclePaletteUntilKey(9, 100, true);
   SetAllPalette(G.DefaultPalette);
   PaletteBlackout();
-  // This game's score is not entered in the high-score table.
+  // The best score is entered and saved as leaving from the game-over menu
+  // does: the best run of all must not be the one the table never sees.
+  RecordTopScore();
+  SaveRecordedBestScore();
   FarewellScreen();
 }
 

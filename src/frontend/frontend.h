@@ -22,3 +22,15 @@ void LoadTopScores();
 void SaveTopScores();
 void RecordTopScore();
 void ShowTopScores();
+// Saves the table as leaving the game does (RecordTopScore first) and
+// notes the best score as kept.
+void SaveRecordedBestScore();
+// The best score a way out owes the table: none until a game has begun in
+// this run (the title and the demo owe nothing), then the run's best score
+// unless it is saved already. ForgetGamesPlayed starts a run afresh.
+void NoteGameBegun();
+void ForgetGamesPlayed();
+// Every way out the game does not see (a closed window, a signal, a lost
+// display, the page closed) enters and saves what is owed, by the table's
+// own rules, its lock and its merge; otherwise does nothing.
+void SaveBestScoreOnLeaving();

@@ -77,6 +77,31 @@ void RecordTopScore() {
   }
 }
 
+// ---- What leaving owes the table ----
+
+// A game has begun in this run, and the best score the last save of the
+// table kept (none yet).
+static bool gameBegun = false;
+static std::optional<double> keptBestScore;
+
+void NoteGameBegun() { gameBegun = true; }
+
+void ForgetGamesPlayed() {
+  gameBegun = false;
+  keptBestScore.reset();
+}
+
+void SaveRecordedBestScore() {
+  SaveTopScores();
+  keptBestScore = G.HighScore;
+}
+
+void SaveBestScoreOnLeaving() {
+  if (!gameBegun || (keptBestScore && G.HighScore <= *keptBestScore)) return;
+  RecordTopScore();
+  SaveRecordedBestScore();
+}
+
 // ---- The table screen ----
 
 // The score as a whole number, right-aligned in at least 2 characters and

@@ -44,8 +44,9 @@ void PcInstallBackend(PcBackend* backend);
 // ---- Ending without unwinding ----
 // When the display is lost the program ends at once, from inside the call
 // that found out (nothing can unwind through the window system's library).
-// The hook runs just before: it must only finish what is already safely
-// written (a replay being recorded, say).
+// PcRunAbruptEndHook first saves the best score as leaving does (that needs
+// no display), then runs the hook, which must only finish what is already
+// safely written (a replay being recorded, say).
 void PcSetAbruptEndHook(void (*hook)());
 void PcRunAbruptEndHook();
 
@@ -57,8 +58,9 @@ uint64_t PcClockStart();
 // The run ends (ProgramExit{0}) where virtual time would pass `at`: once
 // time has reached it and must move on, or when a read finds nothing on its
 // way (time then moves to `at`). UINT64_MAX: never (the default;
-// PcInstallBackend resets it). A replay stops where its recording did.
-void PcSetStopTime(uint64_t at);
+// PcInstallBackend resets it). A replay stops where its recording did, and
+// as it did: `left` when its player left there (ProgramExit::left).
+void PcSetStopTime(uint64_t at, bool left = false);
 // Every wait of the program counts but the millisecond an empty poll of the
 // keyboard costs (a wait is where the game's work between two moments ends:
 // what a run costs to play follows the count, not virtual time). Past

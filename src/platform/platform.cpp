@@ -72,6 +72,10 @@ PcBackend& Backend() {
 // The end of a run comes only where time would pass: a noted signal, or the
 // stop time of a replay. A run ended there can be played back exactly.
 uint64_t stopAt = UINT64_MAX;
+bool stopLeaves = false;  // the run stopped there was left by its player
+
+void (*leavingSave)() = nullptr;
+bool leftByPlayer = false;
 
 }  // namespace
 
@@ -100,6 +104,8 @@ void PcInstallBackend(PcBackend* newBackend) {
   arriving.clear();
   now = 0;
   stopAt = UINT64_MAX;
+  stopLeaves = false;
+  leftByPlayer = false;
   clockStart = kNoon;
   scanPending = false;
   lastPollEmpty = false;
@@ -244,7 +250,7 @@ void Advance(uint64_t micros, bool work = true) {
   uint64_t target = now + micros;
   while (now < target) {
     PcCheckSignal();  // a noted SIGTERM, SIGINT or SIGHUP ends the run here
-    if (now >= stopAt) throw ProgramExit{0};
+    if (now >= stopAt) throw ProgramExit{0, stopLeaves};
     uint64_t goal = std::min(target, std::max(stopAt, now + 1));
     now = std::clamp(b.Reach(now, goal), now + 1, goal);
     b.Poll(now);
@@ -259,7 +265,10 @@ void PcSetClockStart(uint64_t microsSinceMidnight) {
   clockStart = microsSinceMidnight % kMicrosPerDay;
 }
 uint64_t PcClockStart() { return clockStart; }
-void PcSetStopTime(uint64_t at) { stopAt = at; }
+void PcSetStopTime(uint64_t at, bool left) {
+  stopAt = at;
+  stopLeaves = left;
+}
 uint64_t PcWaitCount() { return waits; }
 void PcSetWaitLimit(uint64_t limit) {
   waitLimit = limit;
@@ -274,8 +283,19 @@ void (*abruptEndHook)() = nullptr;
 }
 void PcSetAbruptEndHook(void (*hook)()) { abruptEndHook = hook; }
 void PcRunAbruptEndHook() {
+  // The display is gone, but the save needs none: the player's best score
+  // is kept as any other way out keeps it, then the recording ends.
+  PcSaveBestScoreOnLeaving();
   if (abruptEndHook) abruptEndHook();
 }
+
+// ---- Leaving ----
+void PcSetLeavingSave(void (*save)()) { leavingSave = save; }
+void PcSaveBestScoreOnLeaving() {
+  leftByPlayer = true;
+  if (leavingSave) leavingSave();
+}
+bool PcLeftByPlayer() { return leftByPlayer; }
 
 void PcWaitRetrace() {
   lastPollEmpty = false;
@@ -358,7 +378,7 @@ uint8_t PcReadKey() {
     if (stopAt != UINT64_MAX) {
       // Nothing is on its way to a run that stops: it waits out its time.
       now = std::max(now, stopAt);
-      throw ProgramExit{0};
+      throw ProgramExit{0, stopLeaves};
     }
     now = std::max(now, b.WaitForInput(now));
     b.Poll(now);

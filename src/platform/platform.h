@@ -21,14 +21,33 @@ constexpr int kRetraceHz = 70;      // vertical retraces per second
 // and main turns it into the exit status. Tests catch it the same way.
 struct ProgramExit {
   int status;
+  // The player left from outside the game: the window closed, the display
+  // lost, SIGTERM, SIGINT or SIGHUP, the headless `close`. Whoever catches
+  // it saves the run's best score first (PcSaveBestScoreOnLeaving).
+  bool left = false;
 };
+
+// ---- Leaving ----
+// What leaving saves: the game registers it at start-up (the run's best
+// score entered and saved as its own way out does, when a game was played
+// and that score is not saved yet).
+void PcSetLeavingSave(void (*save)());
+// Saves the run's best score now, as leaving would: the one call for every
+// way out the game does not see (a closed window or page, a signal, a lost
+// display). Needs no display. Does nothing before the game registered its
+// save; a second call saves again only what was earned since.
+void PcSaveBestScoreOnLeaving();
+// True once PcSaveBestScoreOnLeaving ran in this run (a replay's end notes
+// it, so that its playback leaves the same way).
+bool PcLeftByPlayer();
 
 // SIGTERM, SIGINT and SIGHUP end the program with status 0, like closing the
 // window: the handler only notes the signal, and the next platform call (or
-// a backend's blocking wait, within milliseconds) throws ProgramExit{0}. A
+// a backend's blocking wait, within milliseconds) throws ProgramExit{0, true}
+// (the player left). A
 // second signal before that ends the program at once. Installed by main.
 void PcInstallSignalHandlers();
-void PcCheckSignal();  // throws ProgramExit{0} once a signal was noted
+void PcCheckSignal();  // throws ProgramExit{0, true} once a signal was noted
 bool PcSignalNoted();  // such a signal came (a verification it cut short)
 
 // ---- Display ----

@@ -161,7 +161,7 @@ std::string ReplayEncoder::End(const ReplayEnd& end) {
   PutVarint(&r, end.at);
   r.push_back(static_cast<char>(end.status));
   PutU64(&r, end.digest);
-  r.push_back(end.tableSaved ? 1 : 0);
+  r.push_back(static_cast<char>((end.tableSaved ? 1 : 0) | (end.left ? 2 : 0)));
   if (end.tableSaved) PutTable(&r, end.table);
   Seal(&r);
   return r;
@@ -452,11 +452,12 @@ bool ParseReplay(std::string_view bytes, Replay* replay, std::string* error) {
       }
     } else if (type == 'E') {
       ReplayEnd& e = replay->end;
-      uint8_t saved = 2;
+      uint8_t flags = 4;
       ok = c.Varint(kReplayTimeLimitUs, &e.at) && e.at >= at &&
-           c.Byte(&e.status) && c.U64(&e.digest) && c.Byte(&saved) &&
-           saved <= 1 && (saved == 0 || c.Table(&e.table)) && c.Check(4);
-      e.tableSaved = saved == 1;
+           c.Byte(&e.status) && c.U64(&e.digest) && c.Byte(&flags) &&
+           flags <= 3 && (!(flags & 1) || c.Table(&e.table)) && c.Check(4);
+      e.tableSaved = (flags & 1) != 0;
+      e.left = (flags & 2) != 0;
       // Zeros after it are what a machine that went down can leave.
       if (ok && c.pos < zeros) {
         *error = "damaged: bytes follow its end record " + At(c.pos);

@@ -42,16 +42,19 @@
 //       (varint, from 1, increasing), errno (varint, not 0). A playback
 //       fails that save the same way, whoever runs it.
 //   'E' the end (last; sealed): virtual time the run ended at (varint),
-//       exit status (byte), digest (8 bytes), the table as this run's last
-//       save wrote it (byte 1 and varint n, n bytes), or byte 0 when no
-//       save of the run wrote the file. It may be followed by zero bytes
-//       only (what a machine that went down can leave).
+//       exit status (byte), digest (8 bytes), a byte of flags (1: a save
+//       of the run wrote the table's file; 2: the player left from outside
+//       the game - a closed window, a signal, the display lost - and the
+//       best score was saved on the way out, as its playback does again at
+//       its end), with flag 1 the table as this run's last save wrote it
+//       (varint n, n bytes). It may be followed by zero bytes only (what a
+//       machine that went down can leave).
 //
 // Version 1 is version 2 without 'T' and 'S', its end's table being the
-// file as found at the end when that differed from the header's. Such
-// replays still verify: the playback copies the header's table and
-// imitates "not writable" with file modes, as the program recording them
-// did (which root's saves pass by).
+// file as found at the end when that differed from the header's, and
+// without flag 2. Such replays still verify: the playback copies the
+// header's table and imitates "not writable" with file modes, as the
+// program recording them did (which root's saves pass by).
 //
 // Written as play goes: each record is written (write(2)) the moment it is
 // known, so a run that ends any way at all - a closed window, a lost
@@ -127,6 +130,7 @@ struct ReplayEnd {
   bool tableSaved = false;  // a save of the run wrote the table's file
   std::string table;        // what its last save wrote (format 1: the file
                             // at the end, when it changed)
+  bool left = false;        // its player left (the best score saved so)
 };
 
 struct Replay {

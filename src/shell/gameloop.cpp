@@ -26,6 +26,7 @@ void StartGame() {
   DrawStatusBar();
   ResetMarker();
   PutImage(G.ChaserX - 5, G.ChaserY - 5, ChaserImage, kPutXor);
+  NoteGameBegun();  // from here on, leaving keeps the best score
   GameLoop();
 }
 

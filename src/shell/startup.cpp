@@ -34,6 +34,9 @@ void StartUp() {
   TimerCalibrate();
   SetSaveUnderReport(MessageBoxSaveUnder);
   PcSetStateWriter(WriteGameState);
+  // From the first game on, every way out keeps the run's best score.
+  ForgetGamesPlayed();
+  PcSetLeavingSave(SaveBestScoreOnLeaving);
 
   LoadTopScores();
   PaletteBlackout();  // the title screen is drawn unseen, then faded in

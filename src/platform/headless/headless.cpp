@@ -31,6 +31,7 @@ struct HeadlessState {
   // script time is the program's plus every paused stretch.
   bool paused = false;
   uint64_t pausedTotal = 0;  // microseconds
+  bool closed = false;       // the script's `close` has run
 };
 
 HeadlessState hs;
@@ -81,6 +82,12 @@ void RunDueCommands() {
       case ScriptOp::Wait:
         hs.due += static_cast<uint64_t>(cmd.ms) * 1000;
         break;
+      case ScriptOp::Close:
+        // The window closed by its player: the run ends where the window
+        // would end it, at the next moment time would move on (or a read
+        // would wait), keeping the best score as that way out does.
+        hs.closed = true;
+        break;
       case ScriptOp::Screen:
       case ScriptOp::Pixels:
       case ScriptOp::State:
@@ -117,6 +124,7 @@ class HeadlessBackend : public PcBackend {
   // wait run at its end (Poll).
   uint64_t Reach(uint64_t now, uint64_t target) override {
     RunDueCommands();
+    if (hs.closed) throw ProgramExit{0, true};
     if (ScriptFinished(now)) throw ProgramExit{0};
     if (!hs.scripted && now >= hs.unscriptedLimit) throw ProgramExit{0};
     return target;
@@ -126,6 +134,7 @@ class HeadlessBackend : public PcBackend {
     // Nothing typed and nothing coming: the program would wait for ever.
     // Without a script that ends the run; with one, time jumps to the next
     // command.
+    if (hs.closed) throw ProgramExit{0, true};
     if (!hs.scripted || hs.next >= hs.script.commands.size())
       throw ProgramExit{0};
     return std::max(now, hs.due - std::min(hs.due, hs.pausedTotal));

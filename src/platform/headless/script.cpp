@@ -286,6 +286,9 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
                : name == "state"  ? ScriptOp::State
                                   : ScriptOp::Sound;
       cmd.file = std::string(args[0]);
+    } else if (name == "close") {
+      if (!args.empty()) return Fail(lineNo, "close takes nothing", error);
+      cmd.op = ScriptOp::Close;
     } else {
       return Fail(lineNo, "unknown command \"" + EscapeForMessage(name) + "\"",
                   error);

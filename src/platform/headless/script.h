@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 
-enum class ScriptOp { Key, Type, Wait, Screen, Pixels, State, Sound };
+enum class ScriptOp { Key, Type, Wait, Screen, Pixels, State, Sound, Close };
 
 struct ScriptCommand {
   int line;  // 1-based line in the script file

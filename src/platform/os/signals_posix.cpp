@@ -1,5 +1,6 @@
 // SIGTERM, SIGINT and SIGHUP end the program as closing the window does: the
-// handler only notes the signal, the next platform call unwinds with status 0.
+// handler only notes the signal, the next platform call unwinds with status 0
+// as a player's way out (the run's best score is saved on the way).
 // SIGXFSZ is ignored: a write past the file-size limit then fails like a full
 // disk, which every writer handles, instead of killing the program.
 #include <signal.h>
@@ -42,5 +43,5 @@ void PcInstallSignalHandlers() {
 bool PcSignalNoted() { return signalled != 0; }
 
 void PcCheckSignal() {
-  if (signalled) throw ProgramExit{0};
+  if (signalled) throw ProgramExit{0, true};
 }

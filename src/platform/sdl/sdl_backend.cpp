@@ -227,9 +227,11 @@ void SdlBackend::Pump() {
 void SdlBackend::HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
-      // Closing the window ends the program at once. Nothing is being
-      // written during a platform call, so every file is left whole.
-      throw ProgramExit{0};
+      // Closing the window ends the program at once, as the player's way
+      // out: the run's best score is saved on the way. Nothing is being
+      // written during a platform call, so every file is left whole. A
+      // playback's viewer leaves no score of theirs.
+      throw ProgramExit{0, !options_.replay};
     case SDL_KEYDOWN:
       switch (input_.Key(e.key)) {
         case SdlInput::WindowKey::kFullscreen:

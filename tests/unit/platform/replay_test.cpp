@@ -40,6 +40,7 @@ Sample MakeSample() {
   s.end.table = "qv\r\n 1.2340000000E+03\r\n3\r\n";
   s.reading = {3, true, true, "Bo\r\n 5.0000000000E+01\r\n1\r\n", 3};
   s.failure = {2, 28, 4};  // ENOSPC
+  s.end.left = true;
 
   ReplayEncoder enc;
   s.bytes = enc.Begin(s.header);
@@ -89,6 +90,7 @@ TEST(ReplayFile, ReadsBackWhatWasWritten) {
   EXPECT_EQ(r.end.digest, s.end.digest);
   EXPECT_TRUE(r.end.tableSaved);
   EXPECT_EQ(r.end.table, s.end.table);
+  EXPECT_TRUE(r.end.left);
 }
 
 TEST(ReplayFile, KeystrokesAreSmall) {

@@ -23,14 +23,15 @@ TEST(ScriptParser, ReadsEveryCommand) {
                   "screen shot.png\n"
                   "pixels colours.PGM\n"
                   "state state.txt\n"
-                  "sound speaker.log",  // no final newline
+                  "sound speaker.log\n"
+                  "close",  // no final newline
                   &s, &error))
       << error;
   EXPECT_TRUE(s.hasClock);
   EXPECT_EQ(s.hours, 23);
   EXPECT_EQ(s.seconds, 58);
   EXPECT_EQ(s.hundredths, 50);
-  ASSERT_EQ(s.commands.size(), 7u);
+  ASSERT_EQ(s.commands.size(), 8u);
 
   const ScriptCommand& key = s.commands[0];
   EXPECT_EQ(key.line, 3);
@@ -55,6 +56,7 @@ TEST(ScriptParser, ReadsEveryCommand) {
   EXPECT_EQ(s.commands[6].op, ScriptOp::Sound);
   EXPECT_EQ(s.commands[6].file, "speaker.log");
   EXPECT_EQ(s.commands[6].line, 9);
+  EXPECT_EQ(s.commands[7].op, ScriptOp::Close);
 }
 
 TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
@@ -85,6 +87,7 @@ TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
       {"wait 100000001", "line 1: wait longer than 100000000 ms"},
       {"\n\nscreen", "line 3: screen needs one file name"},
       {"screen a.png b.png", "line 1: screen needs one file name"},
+      {"close now", "line 1: close takes nothing"},
       {"screen shot.pgm", "line 1: screen writes a .png file"},
       {"pixels shot.png", "line 1: pixels writes a .pgm file"},
       {"state ../state.txt",
