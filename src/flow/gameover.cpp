@@ -68,6 +68,9 @@ void SetUpNewGame() {
   G.Score = 0;
   G.ScoreText = FormatWhole(G.Score, 2, 6);
   G.LevelBaseScore = 0;
+  // Nothing is cleared on the new field: a game left while the capture that
+  // passed 60 % was filling must not hand the new one a won level 1.
+  G.PercentCleared = 0;
   G.Level = 1;
   G.LevelText = "1";
   G.MinefieldOn = G.MinefieldChosen;

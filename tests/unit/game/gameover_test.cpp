@@ -194,6 +194,7 @@ TEST_P(NewGameTable, ResetsThePerGameStateOnly) {
   G.Score = 5000;
   G.ScoreText = "5000";
   G.LevelBaseScore = 4000;
+  G.PercentCleared = 65;  // Esc while the winning capture filled
   G.Level = 15;
   G.LevelText = "15";
   G.FieldLeft = 56;
@@ -223,6 +224,7 @@ TEST_P(NewGameTable, ResetsThePerGameStateOnly) {
   EXPECT_EQ(G.Score, 0);
   EXPECT_EQ(G.ScoreText, " 0");
   EXPECT_EQ(G.LevelBaseScore, 0);
+  EXPECT_EQ(G.PercentCleared, 0) << "a new game starts with nothing cleared";
   EXPECT_EQ(G.Level, 1);
   EXPECT_EQ(G.LevelText, "1");
   EXPECT_EQ(G.MinefieldOn, 1);
