@@ -278,13 +278,13 @@ else
     done
   fi
 
-  # No display at all: "Graphics error" on stdout, status 0, no file made.
+  # No display at all: "Graphics error" on stdout, status 69, no file made.
   dir=$work/nodisplay
   mkdir -p "$dir"
   out=$(cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
         timeout 20 "$traxel" 2> /dev/null)
   status=$?
-  if [ "$status" -eq 0 ] && [ "$out" = "Graphics error" ] &&
+  if [ "$status" -eq 69 ] && [ "$out" = "Graphics error" ] &&
      [ -z "$(ls -A "$dir")" ]; then
     pass graphics_error
   else

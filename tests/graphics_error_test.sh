@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the real program where no window can be opened: it must print exactly
-# "Graphics error", end with status 0 and leave its directory untouched.
+# "Graphics error", end with status 69 (a failed start, not a game played)
+# and leave its directory untouched; so must a --replay.
 # Usage: graphics_error_test.sh TRAXEL_BINARY
 set -u
 case $1 in
@@ -22,13 +23,28 @@ status=$?
 rm -f stderr.txt
 
 fail=0
-if [ "$status" -ne 0 ]; then
-  echo "exit status $status, expected 0"; fail=1
+if [ "$status" -ne 69 ]; then
+  echo "exit status $status, expected 69"; fail=1
 fi
 if [ "$out" != "Graphics error" ]; then
   echo "standard output was: $out"; fail=1
 fi
 if [ -n "$(ls -A)" ]; then
   echo "files left behind:"; ls -A; fail=1
+fi
+
+# A playback wants the window too: the same line and status, no verdict.
+printf 'wait 100\n' > "$top/short.script"
+(cd "$top" && "$binary" --headless short.script --record short.trx) ||
+  { echo "no replay to play back"; exit 1; }
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
+      XDG_CONFIG_HOME="$top/config" TMPDIR="$top" \
+      "$binary" --replay "$top/short.trx" 2>/dev/null)
+status=$?
+if [ "$status" -ne 69 ] || [ "$out" != "Graphics error" ]; then
+  echo "--replay: status $status, output: $out"; fail=1
+fi
+if [ -n "$(ls -A)" ]; then
+  echo "files left behind by --replay:"; ls -A; fail=1
 fi
 exit $fail

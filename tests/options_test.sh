@@ -51,7 +51,7 @@ printf 'volume = 5\nmute = perhaps\n' >"$dir/config/traxel/traxel.conf"
 run --volume 30 --no-focus-pause --raw-screenshots
 status=$?
 want="traxel: $dir/config/traxel/traxel.conf: line 2: mute must be yes or no; ignored, the rest is read"
-if [ "$status" -ne 0 ] || [ "$(cat "$dir/out")" != "Graphics error" ] ||
+if [ "$status" -ne 69 ] || [ "$(cat "$dir/out")" != "Graphics error" ] ||
    [ "$(cat "$dir/err")" != "$want" ]; then
   echo "damaged settings file: status $status, stdout $(cat "$dir/out"),"
   echo "  stderr: $(cat "$dir/err")"; fail=1

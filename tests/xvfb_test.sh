@@ -51,10 +51,10 @@ export XDG_DATA_HOME="$work/xdg"
 
 mkdir "$work/run" && cd "$work/run" || exit 1
 
-# No display at all: the game's own "Graphics error", status 0, no files.
+# No display at all: the game's own "Graphics error", status 69, no files.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$traxel" 2>"$work/stderr")
 status=$?
-[ "$status" -eq 0 ] || fail "exit status $status without a display"
+[ "$status" -eq 69 ] || fail "exit status $status without a display"
 [ "$out" = "Graphics error" ] || fail "without a display it printed: $out"
 [ -z "$(ls)" ] || fail "without a display it wrote: $(ls)"
 

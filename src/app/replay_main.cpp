@@ -28,6 +28,7 @@
 #include "platform/headless/headless.h"
 #include "platform/present/screenshot.h"
 #include "platform/replay.h"
+#include "shell/shell.h"
 
 static_assert(kReplayTableLimit == kTopScoreReadLimit,
               "a replay keeps as much of the table as the game reads");
@@ -441,6 +442,11 @@ int EndReplay(int status) {
   WriteFinalFiles();
   if (!pb.active) return FinishRecording(status);
   StopPlayback();
+  if (status == kGraphicsErrorStatus) {
+    // No window to play it in: nothing was played, and no verdict is due.
+    pb.directory.Leave();
+    return status;
+  }
   const Replay& r = pb.replay;
   uint64_t length = r.ended ? r.end.at : KeyMoment(r.keys.size());
   // The window's Esc ends a playback before its recorded end (a playback

@@ -6,6 +6,10 @@
 
 // ---- Start-up (startup.cpp) ----
 void StartUp();  // the program's entry; never returns
+// The exit status after "Graphics error": no display could be opened, so
+// nothing was played (EX_UNAVAILABLE of sysexits.h, a number no other way
+// out of the program uses).
+inline constexpr int kGraphicsErrorStatus = 69;
 
 // ---- Game loop (gameloop.cpp) ----
 [[noreturn]] void StartGame();

@@ -24,7 +24,9 @@ void StartUp() {
     RestoreCrtMode();
     std::fputs("Graphics error\n", stdout);
     std::fflush(stdout);
-    throw ProgramExit{0};  // no file has been touched
+    // A failed start is not a game played: scripts and package checks
+    // can tell the two apart. No file has been touched.
+    throw ProgramExit{kGraphicsErrorStatus};
   }
   SetViewPort(0, 0, GetMaxX(), GetMaxY(), false);
   ClearViewPort();

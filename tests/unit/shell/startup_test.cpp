@@ -37,7 +37,8 @@ TEST_F(StartUpTest, NoDisplayPrintsGraphicsErrorAndTouchesNoFile) {
   PcHeadlessFailDisplay(true);
   G.Level = 9;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), 0);
+  EXPECT_EQ(RunUntilIdle([] { StartUp(); }), kGraphicsErrorStatus)
+      << "a failed start is not reported as success";
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Graphics error\n");
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::current_path()));
   EXPECT_EQ(G.Level, 9) << "the state was never initialised";
