@@ -92,6 +92,18 @@ expect 1 "(keystroke 16): the final picture or state differs" \
 verify "$work/late.trx"
 expect 1 "the machine differs at" "a cut 150 ms late"
 
+# A script whose first keys come before its first wait: they enter the
+# buffer at moment 0, and a playback must count them too.
+for first in 'key Enter' 'type qv' 'key Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down'; do
+  printf '%s\nwait 3000\nkey Esc\nwait 3000\n' "$first" >"$work/early.script"
+  rm -rf "$work/early" && mkdir "$work/early"
+  (cd "$work/early" && exec "$traxel" --headless ../early.script \
+    --record ../early.trx) >"$work/out" 2>"$work/err" ||
+    fail "the run starting with $first ended with $?"
+  verify "$work/early.trx"
+  expect 0 "replay verified: score 0, level 1" "keys at moment 0 ($first)"
+done
+
 # ---- Another version, damage, cuts ----
 "$edit" "$work/game.trx" "$work/old.trx" version 0.9 || fail "version"
 verify "$work/old.trx"

@@ -210,6 +210,9 @@ uint64_t KeyMoment(std::size_t n) {
 void StartPlayback(uint64_t cutStop) {
   pb.active = true;
   PcSetClockStart(pb.replay.header.clockStart);
+  // Heard from the first: a keystroke recorded at moment 0 enters the
+  // buffer as it is queued, before the game has started.
+  PcSetKeyObserver(OnPlayedKey);
   for (const ReplayKey& k : pb.replay.keys) PcQueueKey(k.at, k.key, true);
   // A run its player left (a closed window, a signal) is left there
   // again, so its playback saves the best score as the recording did.
@@ -217,7 +220,6 @@ void StartPlayback(uint64_t cutStop) {
                 pb.replay.ended && pb.replay.end.left);
   pb.table.replay = &pb.replay;
   if (pb.replay.format >= 2) SetTopScoreWatcher(&pb.table);
-  PcSetKeyObserver(OnPlayedKey);
 }
 
 void StopPlayback() {
