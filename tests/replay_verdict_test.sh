@@ -84,6 +84,20 @@ expect 0 "settings: game speed 5, meanie speed 6" "a run that scored 0"
 lacks "table entry" "a run that scored 0"
 lacks "$esc" "a run that scored 0"
 
+# An F1 reset (the menu's table, then F1) is no entry either.
+mkdir "$work/reset"
+{ printf 'Bob\r\n 5.0000000000E+02\r\n3\r\n'
+  for i in 2 3 4 5 6 7; do printf 'NoName\r\n 0.0000000000E+00\r\n0\r\n'; done
+} >"$work/reset/traxel.scr"
+{ signin Zed; printf 'key Esc\nwait 3000\nkey Down\nkey Enter\nwait 3000\n'
+  printf 'key F1\nwait 3000\nkey Esc\nwait 5000\nkey Space\nwait 5000\n'; } \
+  >"$work/reset.script"
+record reset reset.script
+grep -q Bob "$work/reset/traxel.scr" && fail "the F1 reset did not happen"
+verify "$work/reset.trx"
+expect 0 "replay verified: score 0" "a run that reset the table"
+lacks "table entry" "a run that reset the table"
+
 # No name or file name reaches the terminal raw.
 cp "$work/game.trx" "$work/$esc]0;x.trx"
 verify "$work/$esc]0;x.trx"

@@ -50,7 +50,9 @@ SdlOptions WindowOptions(const Options& options) {
   const std::string path = PcConfigPath();
   std::string warning;
   const PcConfig config = PcReadConfig(path, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "traxel: %s\n", warning.c_str());
+  // It names the file, whose name comes from the environment: escaped.
+  if (!warning.empty())
+    std::fprintf(stderr, "traxel: %s\n", EscapeForMessage(warning).c_str());
   SdlOptions sdl = ResolveSdlOptions(options, config);
   sdl.configPath = path;
   return sdl;
