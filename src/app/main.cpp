@@ -10,14 +10,17 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "app/replay_main.h"
 #include "platform/config.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/script.h"
+#include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "platform/os/places.h"
+#include "platform/os/process.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/shell.h"
@@ -105,10 +108,19 @@ int RunHeadless(const std::string& path, const ReplayOptions& replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: a signal that arrives while the options are read
-  // must end the program as it does later, with status 0.
+  // Before anything else: what the program prints reaches its terminal, and
+  // a signal that arrives while the options are read ends the program as it
+  // does later, with status 0.
+  PcAttachTerminal();
   PcInstallSignalHandlers();
-  const Options options = ParseOptions(argc, argv);
+  // The arguments as UTF-8, whatever the system passed them in.
+  const std::vector<std::string> args = PcArguments(argc, argv);
+  std::vector<char*> argp;
+  for (const std::string& arg : args)
+    argp.push_back(const_cast<char*>(arg.c_str()));
+  argp.push_back(nullptr);
+  const Options options =
+      ParseOptions(static_cast<int>(args.size()), argp.data());
   switch (options.action) {
     case Options::Action::kHelp:
       std::fputs(kUsageText, stdout);
@@ -128,7 +140,11 @@ int main(int argc, char** argv) {
   const bool desktop = options.desktop;
   const ReplayOptions replay = ReplayOptionsOf(options);  // before any chdir
   std::string scriptPath = script ? script : "";
-  if (desktop) {
+  // A game in the window started where its table does not belong (on
+  // Windows: anywhere but its own writable folder) keeps it in the data
+  // directory, as the desktop menu's does.
+  const bool window = !script && replay.verify.empty();
+  if (desktop || (window && !PcCurrentDirectoryHoldsTable())) {
     // A script named relative to where the program was started stays found.
     if (script) scriptPath = PcAbsolutePath(script);
     EnterDataDirectory();

@@ -4,6 +4,9 @@
 
 #include "platform/os/console.h"
 
+// The terminal is there already.
+void PcAttachTerminal() {}
+
 PcQuietStderr::PcQuietStderr() : saved_(dup(STDERR_FILENO)) {
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);

@@ -13,8 +13,12 @@
 bool SdlWindow::Open(const SdlOptions& options) {
   options_ = options;
   // Without any sign of a Wayland session, trying Wayland only makes its
-  // library complain on stderr.
-  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") &&
+  // library complain on stderr. (An SDL without X, as on Windows, keeps its
+  // own choice.)
+  bool x11 = false;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    x11 = x11 || !std::strcmp(SDL_GetVideoDriver(i), "x11");
+  if (x11 && !SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY") &&
       !SDL_getenv("XDG_RUNTIME_DIR"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
