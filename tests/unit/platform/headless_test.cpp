@@ -3,10 +3,9 @@
 #include "platform/headless/headless.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/backend.h"
@@ -180,14 +179,14 @@ TEST_F(HeadlessTest, PauseStopsTheProgramsTimeUntilTheNextKeyWhichItSwallows) {
 TEST_F(HeadlessTest, AnOutputThatCannotBeWrittenNamesItsScriptLine) {
   // A directory under the name, made after the script was checked.
   Load("wait 10\n\nscreen blocked.png\nwait 10\n");
-  ASSERT_EQ(mkdir("blocked.png", 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("blocked.png"));
   testing::internal::CaptureStderr();
   EXPECT_EQ(Run([] {
               for (;;) PcDelay(5);
             }),
             0);
   std::string said = testing::internal::GetCapturedStderr();
-  rmdir("blocked.png");
+  std::filesystem::remove("blocked.png");
   EXPECT_NE(said.find("line 3 of the script"), std::string::npos) << said;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -24,7 +25,8 @@ double Amplitude(const std::vector<float>& x, double hz) {
   std::complex<double> sum = 0;
   for (size_t i = 0; i < x.size(); ++i)
     sum += static_cast<double>(x[i]) *
-           std::polar(1.0, -2 * M_PI * hz * static_cast<double>(i) / kRate);
+           std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) /
+                               kRate);
   return 2 * std::abs(sum) / static_cast<double>(x.size());
 }
 
