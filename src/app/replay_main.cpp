@@ -88,23 +88,20 @@ struct Settings {
   bool mines = false;
 };
 struct SettingsWatch {
-  bool scored = false;  // a best score was made (else the settings at the end)
+  bool seen = false;
   double best = 0;
   Settings atBest;
 
-  static Settings Now() {
-    return {std::string(G.GameSpeedText.view()),
-            std::string(G.MeanieSpeedText.view()), G.MeanieSets,
-            G.MinefieldChosen != 0};
-  }
   void Look() {
-    if (G.HighScore == best) return;
-    scored = true;
+    if (seen && G.HighScore == best) return;
+    seen = true;
     best = G.HighScore;
-    atBest = Now();
+    atBest = {std::string(G.GameSpeedText.view()),
+              std::string(G.MeanieSpeedText.view()), G.MeanieSets,
+              G.MinefieldChosen != 0};
   }
   std::string Line() const {
-    const Settings s = scored ? atBest : Now();
+    const Settings& s = atBest;
     std::string meanies = s.meanieSets == 2   ? "two meanie sets"
                           : s.meanieSets == 1 ? "one meanie set"
                                               : "no meanies";

@@ -55,12 +55,11 @@ struct Recording {
   std::size_t keys = 0;
   uint64_t lastCheck = 0;
 
-  // `key`: `more` is the record of keystroke number `keys`.
-  void Append(const std::string& more, bool key = false);
+  void Append(const std::string& more);
 };
 Recording rec;
 
-void Recording::Append(const std::string& more, bool key) {
+void Recording::Append(const std::string& more) {
   if (bytesWhole && bytes.size() + more.size() <= kReplayReadLimit)
     bytes += more;
   else
@@ -70,13 +69,13 @@ void Recording::Append(const std::string& more, bool key) {
     t.file->Append(more);
     if (!t.file->Failed()) continue;
     // Said the moment it happens: the run goes on, but its replay is cut.
-    t.keys = key ? keys - 1 : keys;  // the keystrokes it holds whole
+    t.keys = keys;
     t.told = true;
     const std::string why = std::strerror(t.file->Error());
     std::fprintf(stderr,
                  "traxel: %s: the replay is incomplete from keystroke %zu "
                  "on: %s\n",
-                 Shown(t.path).c_str(), t.keys + 1, why.c_str());
+                 Shown(t.path).c_str(), keys, why.c_str());
     if (window) PcSdlShowNote("replay incomplete: " + why);
   }
 }
@@ -128,7 +127,7 @@ void OnRecordedKey(uint64_t at, PcKeystroke key) {
     rec.lastPath.clear();
   }
   ++rec.keys;
-  rec.Append(rec.encoder.Key(at, key), true);
+  rec.Append(rec.encoder.Key(at, key));
   if (at - rec.lastCheck >= kCheckEveryUs) {
     rec.lastCheck = at;
     rec.Append(rec.encoder.Check(PcMachineDigest()));
@@ -157,12 +156,7 @@ bool StartRecording(const std::string& path, bool window, std::string* why) {
     t.path = path;
     t.asked = true;
     t.file = std::make_unique<ReplayFile>();
-    bool discarded = false;
-    if (!t.file->Create(path, first, why, &discarded)) return false;
-    if (discarded)
-      std::fprintf(stderr,
-                   "traxel: %s is the null device: the replay is discarded\n",
-                   Shown(path).c_str());
+    if (!t.file->Create(path, first, why)) return false;
     rec.targets.push_back(std::move(t));
   }
   if (window) {
