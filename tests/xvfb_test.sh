@@ -92,6 +92,33 @@ wait_end "$game_pid" 100 || fail "Esc did not end the program"
 game_pid=
 [ "$status" -eq 0 ] || fail "exit status $status after Esc"
 
+# Started from the desktop menu (--desktop): F12 writes into the desktop's
+# pictures directory, not the hidden data directory, and the title names
+# the whole path.
+mkdir -p "$work/home/Bilder" "$work/conf"
+printf 'XDG_PICTURES_DIR="$HOME/Bilder"\n' > "$work/conf/user-dirs.dirs"
+HOME="$work/home" XDG_CONFIG_HOME="$work/conf" XDG_DATA_HOME="$work/data" \
+  "$traxel" --desktop --scale 1 --mute 2>"$work/stderr" &
+game_pid=$!
+timeout 10 xdotool search --sync --name '^TRAXEL$' >/dev/null ||
+  fail "no window for --desktop"
+sleep 3
+xdotool key F12
+i=0
+until ls "$work/home/Bilder"/traxel-*.png >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ $i -gt 30 ] && fail "F12 from --desktop wrote nothing in the pictures directory"
+  sleep 0.1
+done
+desk_shot=$(ls "$work/home/Bilder"/traxel-*.png | head -n 1)
+title=$(xdotool search --name '^TRAXEL' getwindowname 2>/dev/null | head -n 1)
+[ "$title" = "TRAXEL — saved $desk_shot" ] || fail "title after F12 from --desktop: $title"
+! ls "$work/data/traxel"/traxel-*.png >/dev/null 2>&1 ||
+  fail "F12 from --desktop wrote into the data directory"
+xdotool key Escape
+wait_end "$game_pid" 100 || fail "Esc did not end the --desktop run"
+game_pid=
+
 # Ended from outside while it runs: status 0 at once.
 "$traxel" --scale 1 --mute 2>"$work/stderr" &
 game_pid=$!

@@ -58,6 +58,12 @@ SdlOptions WindowOptions(const Options& options) {
     std::fprintf(stderr, "traxel: %s\n", EscapeForMessage(warning).c_str());
   SdlOptions sdl = ResolveSdlOptions(options, config);
   sdl.configPath = path;
+  // A game from the desktop menu runs in the hidden data directory: its
+  // screenshots go where the desktop keeps pictures, else beside its table.
+  if (options.desktop) {
+    sdl.screenshotDir = PcPicturesDirectory();
+    if (sdl.screenshotDir.empty()) sdl.screenshotDir = PcDataDirectory();
+  }
   return sdl;
 }
 

@@ -47,7 +47,8 @@ const char kHelpText[] =
     "status 69 (a window run and --replay alike).\n"
     "\n"
     "Pause freezes the game until the next key. F12 writes a screenshot\n"
-    "traxel-YYYYMMDD-HHMMSS.png here. The window's size and place, full\n"
+    "traxel-YYYYMMDD-HHMMSS.png here (with --desktop in the desktop's\n"
+    "pictures directory). The window's size and place, full\n"
     "screen and the sound are kept in $XDG_CONFIG_HOME/traxel/traxel.conf\n"
     "(~/.config/traxel/traxel.conf); options given here win over it.\n";
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The port's own data directory (the desktop menu's table, the last
 // replay): $XDG_DATA_HOME/traxel, by default ~/.local/share/traxel. Made
@@ -15,6 +16,20 @@ std::string PcDataDirectory();
 // The directory the settings file belongs in: $XDG_CONFIG_HOME/traxel, by
 // default ~/.config/traxel. Not made here; empty when there is no home.
 std::string PcConfigDirectory();
+
+// The desktop's pictures directory, where screenshots of a game started
+// from the desktop menu go: the user's XDG_PICTURES_DIR as xdg-user-dir
+// gives it (read from $XDG_CONFIG_HOME/user-dirs.dirs; no program is run),
+// else ~/Pictures; only an existing directory counts, and a pictures
+// directory set to the home itself (the XDG way to turn it off) does not.
+// Empty when there is none.
+std::string PcPicturesDirectory();
+
+// One value of a user-dirs.dirs file: `XDG_<name>_DIR="$HOME/..."` or
+// `="/..."`, with `home` for $HOME and \-escapes undone. Empty when the
+// file does not set it (or sets it to something else than those forms).
+std::string PcUserDirFromFile(std::string_view bytes, std::string_view name,
+                              const std::string& home);
 
 // The local time of day in microseconds since midnight.
 uint64_t PcLocalTimeOfDayMicros();

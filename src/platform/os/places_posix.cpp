@@ -15,16 +15,23 @@ namespace {
 
 // $VARIABLE when it holds an absolute path (a relative value is invalid by
 // the XDG rules and ignored), else HOME/`fallback`; empty without a home.
-std::string XdgBase(const char* variable, const char* fallback) {
-  const char* xdg = std::getenv(variable);
-  if (xdg && xdg[0] == '/') return xdg;
+// The home directory: HOME when it is an absolute path, else the user
+// database's; empty without one.
+std::string Home() {
   const char* home = std::getenv("HOME");
   if (!home || home[0] != '/') {
     const passwd* pw = getpwuid(getuid());
     home = pw ? pw->pw_dir : nullptr;
   }
-  if (!home || home[0] != '/') return "";
-  return std::string(home) + "/" + fallback;
+  return home && home[0] == '/' ? home : "";
+}
+
+std::string XdgBase(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
+  if (xdg && xdg[0] == '/') return xdg;
+  const std::string home = Home();
+  if (home.empty()) return "";
+  return home + "/" + fallback;
 }
 
 }  // namespace
@@ -42,6 +49,66 @@ std::string PcDataDirectory() {
 std::string PcConfigDirectory() {
   const std::string base = XdgBase("XDG_CONFIG_HOME", ".config");
   return base.empty() ? "" : base + "/traxel";
+}
+
+std::string PcUserDirFromFile(std::string_view bytes, std::string_view name,
+                              const std::string& home) {
+  const std::string key = "XDG_" + std::string(name) + "_DIR=";
+  std::string found;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+      line.remove_prefix(1);
+    if (line.substr(0, key.size()) != key) continue;
+    line.remove_prefix(key.size());
+    // A quoted value, as xdg-user-dirs-update writes it; the last setting
+    // of the name wins, as when the shell reads the file.
+    if (line.size() < 2 || line.front() != '"') continue;
+    std::string value;
+    bool closed = false;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        value += line[++i];
+      } else if (line[i] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += line[i];
+      }
+    }
+    if (!closed) continue;
+    if (value.rfind("$HOME", 0) == 0 &&
+        (value.size() == 5 || value[5] == '/')) {
+      if (home.empty()) continue;
+      found = home + value.substr(5);
+    } else if (!value.empty() && value.front() == '/') {
+      found = value;
+    }
+  }
+  return found;
+}
+
+std::string PcPicturesDirectory() {
+  const std::string home = Home();
+  std::string configured;
+  const std::string config = XdgBase("XDG_CONFIG_HOME", ".config");
+  std::string bytes;
+  PcReadFailure ignored;
+  if (!config.empty() &&
+      PcReadSmallFile(config + "/user-dirs.dirs", 64 * 1024, &bytes, &ignored))
+    configured = PcUserDirFromFile(bytes, "PICTURES", home);
+  while (configured.size() > 1 && configured.back() == '/')
+    configured.pop_back();
+  if (!configured.empty() && configured != home &&
+      PcKindOf(configured) == PcFileKind::Directory)
+    return configured;
+  if (!home.empty() && PcKindOf(home + "/Pictures") == PcFileKind::Directory)
+    return home + "/Pictures";
+  return "";
 }
 
 uint64_t PcLocalTimeOfDayMicros() {

@@ -200,7 +200,9 @@ void SdlBackend::ToneChanged(uint64_t at, int hz) {
 // F12: the picture as shown, at 4:3 and crisp as the window shows it (the
 // 640 x 350 frame itself with --raw-screenshots), confirmed in the title.
 void SdlBackend::Screenshot() {
-  const std::string name = PcLocalTimeText("traxel-%Y%m%d-%H%M%S.png");
+  std::string name = PcLocalTimeText("traxel-%Y%m%d-%H%M%S.png");
+  if (!options_.screenshotDir.empty())
+    name = options_.screenshotDir + "/" + name;
   bool ok = options_.rawScreenshots
                 ? PcWriteScreenPng(name)
                 : PcWriteShownPng(name, kShotWidth, kShotHeight);

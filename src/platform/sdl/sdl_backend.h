@@ -12,6 +12,10 @@ struct SdlOptions {
   bool focusPause = true;       // losing focus pauses (--no-focus-pause: off)
   bool rawScreenshots = false;  // F12 writes the bare 640 x 350 frame rather
                                 // than the 4:3 picture (--raw-screenshots)
+  // Where F12 writes: a directory named whole, which the title then names
+  // with the file (a game from the desktop menu: the pictures directory);
+  // empty: the current directory, the file named alone.
+  std::string screenshotDir;
   // The window as the last run left it, from the settings file: its size
   // when not full screen (0: from `scale`; a --scale option clears it) and
   // its place on the desktop (when windowPlaced).
