@@ -15,6 +15,12 @@ fail() { echo "FAIL $1: $2"; failures=$((failures + 1)); }
 pass() { echo "ok   $1"; passed=$((passed + 1)); }
 
 # ---- The files laid out ----
+# As after ./play, which builds the game alone: the icons the install lays
+# out come with it.
+rm -rf "$build/icons"
+if ! cmake --build "$build" --target traxel > "$work/build.log" 2>&1; then
+  fail build "$(tail -3 "$work/build.log")"
+fi
 root=$work/root
 if ! DESTDIR=$root cmake --install "$build" --prefix /usr > "$work/install.log" 2>&1; then
   fail install "$(tail -3 "$work/install.log")"
