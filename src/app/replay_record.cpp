@@ -201,10 +201,12 @@ int FinishRecording(int status) {
           rec.bytesWhole && again.Create(t.path, rec.bytes, &error);
       again.Close();
       if (rewritten)
-        std::fprintf(stderr,
-                     "traxel: %s: another run replaced this run's replay "
-                     "meanwhile; written again, as this run ended later\n",
-                     shown.c_str());
+        std::fprintf(
+            stderr,
+            "traxel: %s: another run replaced this run's replay "
+            "meanwhile; written again (the replay under a name is the run "
+            "that ended last)\n",
+            shown.c_str());
       else
         std::fprintf(stderr,
                      "traxel: %s: another run replaced this run's replay "
