@@ -22,7 +22,7 @@ std::string PcConfigDirectory();
 // gives it (read from $XDG_CONFIG_HOME/user-dirs.dirs; no program is run),
 // else ~/Pictures; only an existing directory counts, and a pictures
 // directory set to the home itself (the XDG way to turn it off) does not.
-// Empty when there is none.
+// On Windows the user's Pictures folder. Empty when there is none.
 std::string PcPicturesDirectory();
 
 // One value of a user-dirs.dirs file: `XDG_<name>_DIR="$HOME/..."` or

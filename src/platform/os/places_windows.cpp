@@ -38,6 +38,17 @@ std::string PcDataDirectory() {
 
 std::string PcConfigDirectory() { return AppDataTraxel(); }
 
+std::string PcPicturesDirectory() {
+  // The user's Pictures folder as the shell names it, when it is there.
+  wchar_t* base = nullptr;
+  std::string dir;
+  if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &base) == S_OK &&
+      base)
+    dir = PcUtf8(base);
+  CoTaskMemFree(base);
+  return !dir.empty() && PcKindOf(dir) == PcFileKind::Directory ? dir : "";
+}
+
 uint64_t PcLocalTimeOfDayMicros() {
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);

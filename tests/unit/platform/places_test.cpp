@@ -47,6 +47,7 @@ TEST(UserDirs, ReadsTheValueAsTheShellWould) {
   }
 }
 
+#ifndef _WIN32  // the home and the XDG directories of a POSIX system
 class PicturesDirectory : public testing::Test {
  protected:
   void SetUp() override {
@@ -109,5 +110,6 @@ TEST_F(PicturesDirectory, TheUsersOwnFirstThenPicturesThenNone) {
   UserDirs("$HOME/file");
   EXPECT_EQ(PcPicturesDirectory(), pictures) << "a file, not a directory";
 }
+#endif
 
 }  // namespace
