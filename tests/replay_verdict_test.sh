@@ -80,6 +80,7 @@ mkdir "$work/hostile"
 record hostile zero.script
 verify "$work/hostile.trx"
 expect 0 "replay verified: score 0, level 1" "a run that scored 0"
+expect 0 "settings: game speed 5, meanie speed 6" "a run that scored 0"
 lacks "table entry" "a run that scored 0"
 lacks "$esc" "a run that scored 0"
 
@@ -237,6 +238,10 @@ case $out in *"stopped at "[0-9][0-9][0-9][0-9][0-9].*) ;;
 status=$? out=$(cat "$work/err")
 expect 5 "full.trx: the replay is incomplete from keystroke" "a full disk"
 expect 5 "the replay is incomplete: it holds" "a full disk, at the end"
+said=$(sed -n 's/.*it holds \([0-9]*\) of.*/\1/p' "$work/err")
+"$edit" "$work/full.trx" - info >"$work/full.info" || fail "info of full.trx"
+[ "$(sed -n '1s/^keys \([0-9]*\).*/\1/p' "$work/full.info")" = "$said" ] ||
+  fail "a full disk: the file does not hold the $said keystrokes said"
 
 # ---- Stale private directories ----
 # One of a killed playback (its lock free) goes; one whose run lives stays.

@@ -88,20 +88,23 @@ struct Settings {
   bool mines = false;
 };
 struct SettingsWatch {
-  bool seen = false;
+  bool scored = false;  // a best score was made (else the settings at the end)
   double best = 0;
   Settings atBest;
 
+  static Settings Now() {
+    return {std::string(G.GameSpeedText.view()),
+            std::string(G.MeanieSpeedText.view()), G.MeanieSets,
+            G.MinefieldChosen != 0};
+  }
   void Look() {
-    if (seen && G.HighScore == best) return;
-    seen = true;
+    if (G.HighScore == best) return;
+    scored = true;
     best = G.HighScore;
-    atBest = {std::string(G.GameSpeedText.view()),
-              std::string(G.MeanieSpeedText.view()), G.MeanieSets,
-              G.MinefieldChosen != 0};
+    atBest = Now();
   }
   std::string Line() const {
-    const Settings& s = atBest;
+    const Settings s = scored ? atBest : Now();
     std::string meanies = s.meanieSets == 2   ? "two meanie sets"
                           : s.meanieSets == 1 ? "one meanie set"
                                               : "no meanies";

@@ -55,11 +55,12 @@ struct Recording {
   std::size_t keys = 0;
   uint64_t lastCheck = 0;
 
-  void Append(const std::string& more);
+  // `key`: `more` is the record of keystroke number `keys`.
+  void Append(const std::string& more, bool key = false);
 };
 Recording rec;
 
-void Recording::Append(const std::string& more) {
+void Recording::Append(const std::string& more, bool key) {
   if (bytesWhole && bytes.size() + more.size() <= kReplayReadLimit)
     bytes += more;
   else
@@ -69,13 +70,13 @@ void Recording::Append(const std::string& more) {
     t.file->Append(more);
     if (!t.file->Failed()) continue;
     // Said the moment it happens: the run goes on, but its replay is cut.
-    t.keys = keys;
+    t.keys = key ? keys - 1 : keys;  // the keystrokes it holds whole
     t.told = true;
     const std::string why = std::strerror(t.file->Error());
     std::fprintf(stderr,
                  "traxel: %s: the replay is incomplete from keystroke %zu "
                  "on: %s\n",
-                 Shown(t.path).c_str(), keys, why.c_str());
+                 Shown(t.path).c_str(), t.keys + 1, why.c_str());
     if (window) PcSdlShowNote("replay incomplete: " + why);
   }
 }
@@ -127,7 +128,7 @@ void OnRecordedKey(uint64_t at, PcKeystroke key) {
     rec.lastPath.clear();
   }
   ++rec.keys;
-  rec.Append(rec.encoder.Key(at, key));
+  rec.Append(rec.encoder.Key(at, key), true);
   if (at - rec.lastCheck >= kCheckEveryUs) {
     rec.lastCheck = at;
     rec.Append(rec.encoder.Check(PcMachineDigest()));
