@@ -297,10 +297,12 @@ PcConfig PcReadConfig(const std::string& path, std::string* warning) {
 // ---- Writing ----
 namespace {
 
-// The directory named in messages: "." for a bare name.
+// The directory named in messages, without its trailing slash ("." for a
+// bare name).
 std::string TargetDirectory(const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  return slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string dir = PcDirectoryOf(target);
+  dir.pop_back();
+  return dir;
 }
 
 }  // namespace
