@@ -29,6 +29,9 @@ bool KeyWaiting() { return PcKeyPressed(); }
 
 uint8_t ReadKeyByte() { return PcReadKey(); }
 
+LineInputScope::LineInputScope() { PcLineInput(true); }
+LineInputScope::~LineInputScope() { PcLineInput(false); }
+
 void DiscardKeys() {
   while (PcKeyPressed()) G.LastKey = PcReadKey();
 }

@@ -20,6 +20,14 @@ void ToneSweep(int first, int limit, int step, int units);
 bool KeyWaiting();
 // Reads one key byte (an extended key gives 0, then its scan code).
 uint8_t ReadKeyByte();
+// Held while the game reads a line of text, however the reading ends.
+class LineInputScope {
+ public:
+  LineInputScope();
+  ~LineInputScope();
+  LineInputScope(const LineInputScope&) = delete;
+  LineInputScope& operator=(const LineInputScope&) = delete;
+};
 // Reads and drops every key waiting, each into LastKey.
 void DiscardKeys();
 // Uniform 0..n-1 from the platform generator; reseed from the time of day.

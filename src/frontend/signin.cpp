@@ -34,6 +34,7 @@ constexpr std::size_t kLineLimit = 126;  // characters a line holds
 // those the font lacks); other control codes are ignored, and an extended
 // key (0, then its scan code) is skipped whole.
 static std::string ReadConsoleLine() {
+  LineInputScope reading;
   std::string line;
   for (;;) {
     uint8_t code = ReadKeyByte();

@@ -33,6 +33,8 @@ class PcBackend {
   virtual uint64_t WaitForInput(uint64_t now) = 0;
   // The speaker changed to `hz` (0: silence) at virtual time `at`.
   virtual void ToneChanged(uint64_t at, int hz) = 0;
+  // The game starts or stops reading a line of text (PcLineInput).
+  virtual void LineInput(bool /*reading*/) {}
 };
 
 // Installs `backend` (not owned) and resets the machine: virtual time 0 at

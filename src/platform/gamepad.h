@@ -80,6 +80,10 @@ class GamepadMapper {
   // The repeats due by `now`. A late call gives one, not a burst, and the
   // repeat goes on from `now`.
   void Tick(uint32_t now, std::vector<PadOutcome>* out);
+  // Whether a repeat is pending, and when: the page sleeps no longer than
+  // that (its touch pad sends no events while a finger rests on it).
+  bool RepeatPending() const { return repeating_ >= 0; }
+  uint32_t NextRepeatMs() const { return nextRepeat_; }
   // Lets go of everything without a keystroke and stops the repeat: the
   // window lost or gained the focus, and the releases meanwhile went
   // elsewhere.

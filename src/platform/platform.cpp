@@ -400,6 +400,10 @@ void PcSound(int hz) {
   tone = hz;
   Backend().ToneChanged(now, hz);
 }
+void PcLineInput(bool reading) {
+  if (backend) backend->LineInput(reading);
+}
+
 void PcNoSound() { PcSound(0); }
 int PcCurrentTone() { return tone; }
 

@@ -156,6 +156,9 @@ bool PcKeyPressed();
 // Blocks until a keystroke is there. An extended key reads as 0, then its
 // scan code on the next call.
 uint8_t PcReadKey();
+// The game reads a line of text (a name, a number) while this is on: a
+// backend without a keyboard of its own may bring one up meanwhile.
+void PcLineInput(bool reading);
 
 // ---- Speaker ----
 void PcSound(int hz);  // tone until silenced; hz <= 0 silences

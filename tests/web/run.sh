@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds the page with Debian's emscripten into its own directory and runs
-# the browser test on it (exit 77: skipped, something is not installed).
-# usage: run.sh SOURCE_DIR PAGE_BUILD_DIR TRAXEL [AUDIO_CHECK]
+# one of the browser tests on it (exit 77: skipped, something is not
+# installed).
+# usage: run.sh TEST SOURCE_DIR PAGE_BUILD_DIR TRAXEL [MORE...]
+#   TEST is browser_test.py or touch_test.py, MORE that test's own arguments
 set -eu
-src=$1
-out=$2
-traxel=$3
-audio_check=${4:-}
+test=$1
+src=$2
+out=$3
+traxel=$4
+shift 4
 
 # Debian's emscripten finds its JavaScript modules through NODE_PATH when
 # the node on PATH is not Debian's own.
@@ -34,5 +37,4 @@ cmake --build "$out" -j4 >"$out.log" 2>&1 || {
   echo "FAILED: the page did not build"
   exit 1
 }
-# shellcheck disable=SC2086  # no audio check: no argument
-exec "$python" "$src/tests/web/browser_test.py" "$out" "$traxel" $audio_check
+exec "$python" "$src/tests/web/$test" "$out" "$traxel" "$@"

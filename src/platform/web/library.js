@@ -137,6 +137,209 @@ mergeInto(LibraryManager.library, {
       }, 'image/png');
     },
 
+    // A key as the keyboard would send it: `code` names the physical key
+    // (empty for a character the layout types), `key` its text. Returns
+    // the reply bits of traxel_key_down.
+    keyBuffer: 0,
+    SendKey: function(code, key, mods, stamp) {
+      var page = TraxelPage;
+      stringToUTF8(code, page.keyBuffer, 64);
+      stringToUTF8(key, page.keyBuffer + 64, 64);
+      var reply = _traxel_key_down(mods, stamp);
+      if (reply & 8 && page.wake) Promise.resolve().then(page.wake);
+      return reply;
+    },
+
+    // ---- Touch ----
+    // On a touch screen: the direction pad and the four keys beside the
+    // picture, swipes and taps on the picture, and the device's keyboard
+    // while the game reads a line.
+    touch: false,
+    reading: false,     // the game reads a line of text
+    entryTimer: 0,
+    padDirection: -1,   // the pad's direction held: 0 up 1 down 2 left 3 right
+    // What the text entry holds between inputs: what is typed is read off
+    // after it, and a Backspace shortens it.
+    entryRest: '________',
+
+    UseTouch: function() {
+      var page = TraxelPage;
+      if (page.touch) return;
+      page.touch = true;
+      document.body.classList.add('touch');
+      var hint = page.Element('sound-hint');
+      if (hint) hint.textContent = 'Touch for sound.';
+      page.Layout();
+      if (page.reading) page.LineInput(true);
+    },
+
+    // The pad's direction under a point: the larger offset from its centre
+    // wins; the middle holds none.
+    PadDirectionAt: function(pad, x, y) {
+      var r = pad.getBoundingClientRect();
+      var dx = x - (r.left + r.width / 2), dy = y - (r.top + r.height / 2);
+      if (Math.max(Math.abs(dx), Math.abs(dy)) < r.width / 8) return -1;
+      if (Math.abs(dx) > Math.abs(dy)) return dx < 0 ? 2 : 3;
+      return dy < 0 ? 0 : 1;
+    },
+
+    PadHold: function(direction, stamp) {
+      var page = TraxelPage;
+      if (direction === page.padDirection) return;
+      var buttons = page.Element('touch-pad').querySelectorAll('button');
+      if (page.padDirection >= 0) _traxel_touch_pad(page.padDirection, 0, stamp);
+      page.padDirection = direction;
+      if (direction >= 0) _traxel_touch_pad(direction, 1, stamp);
+      var names = ['up', 'down', 'left', 'right'];
+      buttons.forEach(function(b) {
+        b.classList.toggle('held', b.dataset.dir === names[direction]);
+      });
+      if (page.wake) Promise.resolve().then(page.wake);
+    },
+
+    MakeTouch: function() {
+      var page = TraxelPage;
+      var pad = page.Element('touch-pad');
+      var padPointer = null;
+      var padAt = function(e) {
+        page.PadHold(page.PadDirectionAt(pad, e.clientX, e.clientY),
+                     e.timeStamp);
+      };
+      pad.addEventListener('pointerdown', function(e) {
+        e.preventDefault();
+        page.StartAudio();
+        padPointer = e.pointerId;
+        pad.setPointerCapture(e.pointerId);
+        padAt(e);
+      });
+      pad.addEventListener('pointermove', function(e) {
+        if (e.pointerId === padPointer) padAt(e);
+      });
+      var padUp = function(e) {
+        if (e.pointerId !== padPointer) return;
+        padPointer = null;
+        page.PadHold(-1, e.timeStamp);
+      };
+      pad.addEventListener('pointerup', padUp);
+      pad.addEventListener('pointercancel', padUp);
+      pad.addEventListener('lostpointercapture', padUp);
+
+      // Enter, Esc, Space and Pause: one key a press.
+      page.Element('touch-keys').querySelectorAll('button').forEach(
+          function(b) {
+            var code = b.dataset.key;
+            var key = code === 'Space' ? ' ' : code;
+            b.addEventListener('pointerdown', function(e) {
+              e.preventDefault();
+              page.StartAudio();
+              b.classList.add('held');
+              page.SendKey(code, key, 0, e.timeStamp);
+            });
+            var up = function() { b.classList.remove('held'); };
+            b.addEventListener('pointerup', up);
+            b.addEventListener('pointercancel', up);
+            b.addEventListener('pointerleave', up);
+          });
+
+      // A swipe on the picture turns the way it went (again each time a
+      // finger that goes on turns); a tap is Enter, or brings the device's
+      // keyboard back while the game reads a line.
+      var stage = page.Element('stage');
+      var swipe = null;
+      stage.addEventListener('pointerdown', function(e) {
+        if (e.pointerType === 'mouse') return;
+        e.preventDefault();
+        page.StartAudio();
+        swipe = {id: e.pointerId, x: e.clientX, y: e.clientY,
+                 t: e.timeStamp, direction: -1, turned: false};
+        stage.setPointerCapture(e.pointerId);
+      });
+      stage.addEventListener('pointermove', function(e) {
+        if (!swipe || e.pointerId !== swipe.id) return;
+        var dx = e.clientX - swipe.x, dy = e.clientY - swipe.y;
+        var reach = Math.max(24, stage.clientWidth / 25);
+        if (Math.max(Math.abs(dx), Math.abs(dy)) < reach) return;
+        var direction = Math.abs(dx) > Math.abs(dy) ? (dx < 0 ? 2 : 3)
+                                                    : (dy < 0 ? 0 : 1);
+        swipe.x = e.clientX;
+        swipe.y = e.clientY;
+        swipe.turned = true;
+        if (direction === swipe.direction) return;
+        swipe.direction = direction;
+        var arrow = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight'];
+        page.SendKey(arrow[direction], arrow[direction], 0, e.timeStamp);
+      });
+      var swipeEnd = function(e) {
+        if (!swipe || e.pointerId !== swipe.id) return;
+        var tap = !swipe.turned && e.type === 'pointerup' &&
+                  e.timeStamp - swipe.t < 500;
+        swipe = null;
+        if (!tap) return;
+        if (page.reading) {
+          page.Element('text-entry').focus();
+        } else {
+          page.SendKey('Enter', 'Enter', 0, e.timeStamp);
+        }
+      };
+      stage.addEventListener('pointerup', swipeEnd);
+      stage.addEventListener('pointercancel', swipeEnd);
+      // No long-press menu, no selection on the game.
+      page.Element('play').addEventListener('contextmenu', function(e) {
+        e.preventDefault();
+      });
+
+      // The text entry: what is typed goes to the game character by
+      // character, Backspace and Enter as keys.
+      var entry = page.Element('text-entry');
+      entry.value = page.entryRest;
+      entry.addEventListener('keydown', function(e) {
+        page.StartAudio();
+        if (e.key === 'Enter' || e.key === 'Escape') {
+          e.preventDefault();
+          page.SendKey(e.key, e.key, 0, e.timeStamp);
+        }
+      });
+      entry.addEventListener('input', function(e) {
+        var rest = page.entryRest, now = entry.value;
+        var same = 0;
+        while (same < rest.length && same < now.length &&
+               rest[same] === now[same])
+          ++same;
+        for (var i = same; i < rest.length; ++i)
+          page.SendKey('Backspace', 'Backspace', 0, e.timeStamp);
+        // Each character as its own key ("\n" from a pasted line is Enter).
+        Array.from(now.slice(same)).forEach(function(ch) {
+          if (ch === '\n') page.SendKey('Enter', 'Enter', 0, e.timeStamp);
+          else page.SendKey('', ch, 0, e.timeStamp);
+        });
+        entry.value = rest;
+        entry.setSelectionRange(rest.length, rest.length);
+      });
+    },
+
+    // The game starts or stops reading a line: on a touch screen the text
+    // entry takes the focus, and the device's keyboard comes up, until a
+    // moment after the last line (the sign-in reads its fields one after
+    // another).
+    LineInput: function(reading) {
+      var page = TraxelPage;
+      page.reading = reading;
+      clearTimeout(page.entryTimer);
+      if (!page.touch) return;
+      var entry = page.Element('text-entry');
+      if (reading) {
+        entry.value = page.entryRest;
+        entry.focus({preventScroll: true});
+        entry.setSelectionRange(page.entryRest.length, page.entryRest.length);
+      } else {
+        page.entryTimer = setTimeout(function() {
+          if (page.reading) return;
+          entry.blur();
+          page.canvas.focus({preventScroll: true});
+        }, 300);
+      }
+    },
+
     TablePath: function() { return TraxelPage.tableDir + '/traxel.scr'; },
 
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
@@ -192,8 +395,7 @@ mergeInto(LibraryManager.library, {
 
     // Keys: the table in C++ decides what reaches the game and whether the
     // browser may act on the key as well.
-    var codeBuffer = _traxel_key_text_buffer();
-    var keyBuffer = codeBuffer + 64;
+    page.keyBuffer = _traxel_key_text_buffer();
     var onKey = function(e) {
       var target = e.target;
       // Buttons and the file chooser keep their keys.
@@ -206,18 +408,15 @@ mergeInto(LibraryManager.library, {
         if (e.altKey || e.key === 'Alt') e.preventDefault();
         return;
       }
-      stringToUTF8(e.code || '', codeBuffer, 64);
-      stringToUTF8(e.key || '', keyBuffer, 64);
       var mods = (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) |
                  (e.altKey ? 4 : 0) |
                  (e.getModifierState && e.getModifierState('NumLock') ? 8 : 0) |
                  (e.repeat ? 16 : 0);
-      var reply = _traxel_key_down(mods, e.timeStamp);
+      var reply = page.SendKey(e.code || '', e.key || '', mods, e.timeStamp);
       if (reply & 1) e.preventDefault();
       // The port's own keys act once a press, not again as it repeats.
       if (reply & 2 && !e.repeat) page.ToggleFullscreen();
       if (reply & 4 && !e.repeat) page.Screenshot();
-      if (reply & 8 && page.wake) Promise.resolve().then(page.wake);
     };
     window.addEventListener('keydown', onKey);
     window.addEventListener('keyup', onKey);
@@ -225,6 +424,15 @@ mergeInto(LibraryManager.library, {
     // click included.
     page.MakeAudio();
     document.addEventListener('pointerdown', page.StartAudio);
+    // A touch lets the page sound only as it ends.
+    document.addEventListener('pointerup', page.StartAudio);
+    // Touch controls on a touch screen (and from the first touch on one
+    // that did not say so).
+    page.MakeTouch();
+    if (navigator.maxTouchPoints > 0 ||
+        (window.matchMedia && matchMedia('(pointer: coarse)').matches))
+      page.UseTouch();
+    window.addEventListener('touchstart', page.UseTouch, {passive: true});
     // A hidden page pauses the game (the next key goes on), and its sound
     // stops with it.
     document.addEventListener('visibilitychange', function() {
@@ -250,6 +458,10 @@ mergeInto(LibraryManager.library, {
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
   },
+
+  // ---- Line input ----
+  traxel_line_input__deps: ['$TraxelPage'],
+  traxel_line_input: function(reading) { TraxelPage.LineInput(!!reading); },
 
   // ---- Sleeping ----
   // Sleeps `ms` milliseconds, or less when a key arrives: the game yields

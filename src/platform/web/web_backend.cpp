@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/gamepad.h"
 #include "platform/pacer.h"
 #include "platform/present/frame.h"
 #include "platform/speaker.h"
@@ -30,6 +31,7 @@ void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
                     int rh);
 void traxel_ended(int status);
 void traxel_paused(int paused);
+void traxel_line_input(int reading);
 }
 
 namespace {
@@ -68,6 +70,8 @@ class WebBackend : public PcBackend,
   void ToneChanged(uint64_t at, int hz) override {
     if (synth_) synth_->Change(pacer_.ToReal(at), hz);
   }
+  // A touch device's own keyboard comes up while the game reads a line.
+  void LineInput(bool reading) override { traxel_line_input(reading ? 1 : 0); }
 
   // ---- Keys and pause ----
   // A keydown from the page; returns the reply bits of traxel_key_down.
@@ -115,8 +119,29 @@ class WebBackend : public PcBackend,
   // The page was hidden or shown again. A hidden page pauses, as the
   // window does when it loses focus; the next key goes on.
   void Visible(bool visible) {
-    if (!visible) pause_.FocusLost();
+    if (!visible) {
+      touchPad_.Reset();  // no finger is known to be held any more
+      pause_.FocusLost();
+    }
     woken_ = true;
+  }
+
+  // ---- Touch pad ----
+  // The touch screen's direction pad is a controller of its own: a held
+  // direction repeats as a held pad's does. `stamp` is the event's time,
+  // ms on the page's clock.
+  void TouchPad(int direction, bool down, double stamp) {
+    static constexpr PadButton kButtons[4] = {
+        PadButton::kDpadUp, PadButton::kDpadDown, PadButton::kDpadLeft,
+        PadButton::kDpadRight};
+    if (direction < 0 || direction > 3) return;
+    uint32_t ms = PadMs(std::min(stamp * 1000.0, double(RealNow())));
+    if (down) {
+      touchPad_.ButtonDown(kButtons[direction], ms, &padOut_);
+    } else {
+      touchPad_.ButtonUp(kButtons[direction], ms, &padOut_);
+    }
+    DeliverPad();
   }
 
   // ---- Speaker ----
@@ -137,6 +162,7 @@ class WebBackend : public PcBackend,
 
   const uint32_t* ShownPixels() const { return frame_.Pixels(); }
   long presents_ = 0;
+  long padKeys_ = 0;             // keystrokes the pads sent on
   uint64_t firstPictureAt_ = 0;  // real us of the first one not all black
 
  private:
@@ -158,9 +184,11 @@ class WebBackend : public PcBackend,
   }
 
   // The game yields to the browser here: one sleep a frame, ended early by
-  // a key when the game waits for one.
+  // a key when the game waits for one (a held touch direction's repeat
+  // included).
   void SleepUntil(uint64_t until, bool wakeOnInput) override {
     for (;;) {
+      TickPads();
       QueueArrived();
       if (wakeOnInput && woken_) {
         woken_ = false;
@@ -168,7 +196,15 @@ class WebBackend : public PcBackend,
       }
       uint64_t now = RealNow();
       if (now >= until) return;
-      uint64_t ms = (until - now + 999) / 1000;
+      uint64_t wake = until;
+      if (touchPad_.RepeatPending()) {
+        uint32_t due = touchPad_.NextRepeatMs() - PadMs(double(now));
+        // A repeat already due (the wrapped difference is huge) wakes now.
+        wake = std::min<uint64_t>(
+            wake, now + (due > 0x7fffffffu ? 0 : due) * uint64_t{1000});
+        if (wake <= now) continue;
+      }
+      uint64_t ms = (wake - now + 999) / 1000;
       traxel_sleep(static_cast<int>(std::min<uint64_t>(ms, kLongestSleepMs)));
     }
   }
@@ -214,6 +250,35 @@ class WebBackend : public PcBackend,
   // The picture holds something other than black (the title fading in).
   bool ShowsSomething() const { return !frame_.AllBlack(); }
 
+  // The pads' clock: ms on the page's clock, wrapping as their timestamps
+  // are allowed to.
+  static uint32_t PadMs(double realMicros) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(realMicros / 1000.0));
+  }
+
+  void TickPads() {
+    if (!touchPad_.RepeatPending()) return;
+    touchPad_.Tick(PadMs(double(RealNow())), &padOut_);
+    DeliverPad();
+  }
+
+  // What the pads gave, as the keyboard's would be: the pause rules, then
+  // on its way to the buffer at the moment it happened.
+  void DeliverPad() {
+    uint64_t real = RealNow();
+    uint32_t ms = PadMs(double(real));
+    for (const PadOutcome& o : padOut_) {
+      const PauseRules::Press press = o.action == PadAction::kPause
+                                          ? PauseRules::Press::kPause
+                                          : PauseRules::Press::kOther;
+      if (pause_.KeyDown(press, o.repeat)) continue;
+      uint64_t ago = static_cast<uint64_t>(ms - o.ms) * 1000;
+      arrived_.push_back({real > ago ? real - ago : 0, o.key});
+      ++padKeys_;
+    }
+    padOut_.clear();
+  }
+
   // Keys that came while the game slept go on their way, each at the
   // virtual moment it arrived; dropped when the buffer is full then, as
   // at the PC.
@@ -237,6 +302,8 @@ class WebBackend : public PcBackend,
   std::vector<uint32_t> out_;
   uint8_t swappedDac_[768] = {};
   std::deque<ArrivedKey> arrived_;
+  GamepadMapper touchPad_;
+  std::vector<PadOutcome> padOut_;
   std::unique_ptr<SpeakerSynth> synth_;  // once the page has sound
   std::vector<float> audioBuffer_;
 };
@@ -272,6 +339,13 @@ EMSCRIPTEN_KEEPALIVE int traxel_key_down(int mods, double stamp) {
   return web->KeyDown(keyText, keyText + 64, mods, stamp);
 }
 
+// The touch pad's `direction` (0 up, 1 down, 2 left, 3 right) went down
+// (`down` 1) or up at `stamp`, ms on the page's clock.
+EMSCRIPTEN_KEEPALIVE void traxel_touch_pad(int direction, int down,
+                                           double stamp) {
+  if (web) web->TouchPad(direction, down != 0, stamp);
+}
+
 EMSCRIPTEN_KEEPALIVE void traxel_visibility(int visible) {
   if (web) web->Visible(visible != 0);
 }
@@ -292,6 +366,10 @@ EMSCRIPTEN_KEEPALIVE long traxel_present_count() { return PcWebPresentCount(); }
 // that is not all black; 0 before it.
 EMSCRIPTEN_KEEPALIVE double traxel_first_picture_ms() {
   return web ? static_cast<double>(web->firstPictureAt_) / 1000.0 : 0;
+}
+// Keystrokes the touch pad and the gamepads have sent on to the game.
+EMSCRIPTEN_KEEPALIVE long traxel_pad_key_count() {
+  return web ? web->padKeys_ : 0;
 }
 EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_shown_frame() {
   return web ? web->ShownPixels() : nullptr;
