@@ -1,10 +1,13 @@
 // Build-time tool: draws the desktop icon from the game's own chaser picture
 // on a piece of playfield, in the game's colours, at each icon size.
 //
-//   make_icon OUTDIR    writes OUTDIR/traxel-N.png for N = 16 ... 256
+//   make_icon OUTDIR [N...]   writes OUTDIR/traxel-N.png for each size N
+//                             (a multiple of 16; 16, 32, 48, 64, 128 and
+//                             256 when none is given)
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,9 +43,22 @@ std::vector<uint8_t> Design() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_icon OUTDIR\n", stderr);
+  if (argc < 2) {
+    std::fputs("usage: make_icon OUTDIR [SIZE...]\n", stderr);
     return 2;
+  }
+  std::vector<int> sizes = {16, 32, 48, 64, 128, 256};
+  if (argc > 2) sizes.clear();
+  for (int i = 2; i < argc; ++i) {
+    int size = std::atoi(argv[i]);
+    if (size < kCells || size > 1024 || size % kCells != 0) {
+      std::fprintf(stderr,
+                   "make_icon: %s is not a size (16 to 1024, a "
+                   "multiple of 16)\n",
+                   argv[i]);
+      return 2;
+    }
+    sizes.push_back(size);
   }
   // Colour numbers shown through the default palette and DAC, as the game
   // shows them before any fade.
@@ -50,7 +66,7 @@ int main(int argc, char** argv) {
   PcDefaultDac(dac);
   const uint8_t* palette = PcDefaultPaletteRegisters();
   std::vector<uint8_t> cells = Design();
-  for (int size : {16, 32, 48, 64, 128, 256}) {
+  for (int size : sizes) {
     int scale = size / kCells;
     std::vector<uint8_t> rgb(size * size * 3);
     for (int y = 0; y < size; ++y) {

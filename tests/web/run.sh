@@ -3,7 +3,8 @@
 # one of the browser tests on it (exit 77: skipped, something is not
 # installed).
 # usage: run.sh TEST SOURCE_DIR PAGE_BUILD_DIR TRAXEL [MORE...]
-#   TEST is browser_test.py or touch_test.py, MORE that test's own arguments
+#   TEST is one of the tests beside this script (browser_test.py,
+#   touch_test.py, offline_test.py), MORE its own arguments
 set -eu
 test=$1
 src=$2
@@ -37,4 +38,4 @@ cmake --build "$out" -j4 >"$out.log" 2>&1 || {
   echo "FAILED: the page did not build"
   exit 1
 }
-exec "$python" "$src/tests/web/$test" "$out" "$traxel" "$@"
+exec "$python" "$src/tests/web/$test" "$out/page" "$traxel" "$@"

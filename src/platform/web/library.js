@@ -340,6 +340,29 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // ---- Offline ----
+    // The service worker keeps the page's files for visits without a
+    // network. A new build it finds is the one shown from the next visit.
+    KeepOffline: function() {
+      var page = TraxelPage;
+      if (!('serviceWorker' in navigator)) return;
+      var hadWorker = !!navigator.serviceWorker.controller;
+      navigator.serviceWorker.register('sw.js').then(function(reg) {
+        reg.addEventListener('updatefound', function() {
+          var worker = reg.installing;
+          if (!worker || !hadWorker) return;
+          worker.addEventListener('statechange', function() {
+            if (worker.state === 'activated')
+              page.Status('A new version of the page is kept: it starts ' +
+                          'on the next visit.');
+          });
+        });
+      }).catch(function() {
+        // Not over HTTPS (or 127.0.0.1), or storage refused: no offline
+        // visits, the game plays as ever.
+      });
+    },
+
     TablePath: function() { return TraxelPage.tableDir + '/traxel.scr'; },
 
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
@@ -457,6 +480,7 @@ mergeInto(LibraryManager.library, {
     var chooser = page.Element('table-file');
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
+    page.KeepOffline();
   },
 
   // ---- Line input ----

@@ -1,0 +1,21 @@
+# Writes the service worker for the page: its cache is named by a hash of
+# the page's files, so every build that changes one gets a cache of its own.
+#   cmake -DDIR=PAGE_DIR -DTEMPLATE=sw.js -DFILES="a;b;c" -P make_sw.cmake
+cmake_minimum_required(VERSION 3.16)
+set(hashes "")
+set(list "")
+foreach(f ${FILES})
+  file(SHA256 ${DIR}/${f} h)
+  string(APPEND hashes "${f}:${h}\n")
+  if(list)
+    string(APPEND list ", ")
+  endif()
+  string(APPEND list "'${f}'")
+endforeach()
+string(SHA256 build "${hashes}")
+string(SUBSTRING ${build} 0 16 BUILD)
+file(READ ${TEMPLATE} text)
+string(REPLACE "@BUILD@" "${BUILD}" text "${text}")
+string(REPLACE "@FILES@" "${list}" text "${text}")
+file(WRITE ${DIR}/sw.js.new "${text}")
+file(RENAME ${DIR}/sw.js.new ${DIR}/sw.js)
