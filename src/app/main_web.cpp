@@ -1,26 +1,51 @@
 // The page's entry: the web backend, the game's directory in the browser's
-// storage (mounted and read in before main runs), then the game's start-up.
+// storage (mounted and read in before main runs), then the game's start-up,
+// recorded as the window's games are (the last replay beside the table), or
+// a replay the player loaded, played back.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
+#include "app/replay_main.h"
 #include "platform/os/files.h"
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
 #include "shell/shell.h"
+
+namespace {
+
+// Where the page puts a replay the player chose to watch (in memory only).
+constexpr const char* kPlaybackFile = "/tmp/play.trx";
+
+int RunGame() {
+  try {
+    StartUp();
+  } catch (const ProgramExit& e) {
+    if (e.left) PcSaveBestScoreOnLeaving();
+    return e.status;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main() {
   // The high-score table is kept in the current directory, as on DOS.
   if (!PcChangeDirectory("/home/traxel")) {
     // Without it the table lives in memory for the visit.
   }
-  PcUseWeb();
+  // The port's own files (the last replay) go beside it, into the
+  // browser's storage: /home/traxel.
+  setenv("XDG_DATA_HOME", "/home", 1);
+  ReplayOptions replay;
+  if (PcKindOf(kPlaybackFile) == PcFileKind::Regular)
+    replay.replay = kPlaybackFile;
+  PcUseWeb(!replay.replay.empty());
   int status = 0;
   try {
-    StartUp();
-  } catch (const ProgramExit& e) {
-    if (e.left) PcSaveBestScoreOnLeaving();
-    status = e.status;
+    status = BeginReplay(replay, true);
+    if (status == 0) status = EndReplay(RunGame());
   } catch (const std::exception& e) {
     // Whatever went wrong, the page must not hang on it.
     std::fprintf(stderr, "traxel: %s\n", e.what());

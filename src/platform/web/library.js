@@ -363,6 +363,60 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // ---- Replays ----
+    // Every game is recorded as the window records it: last.trx beside the
+    // table, in the browser's storage. A replay file the player loads is
+    // kept for the next start of the page (this tab only), which plays it
+    // back instead of a game.
+    playback: false,
+    printed: [],  // the program's own lines (a playback's verdict)
+    ReplayPath: function() { return TraxelPage.tableDir + '/last.trx'; },
+
+    SaveReplay: function() {
+      var data;
+      try {
+        data = FS.readFile(TraxelPage.ReplayPath());
+      } catch (e) {
+        TraxelPage.Status('There is no replay yet: it starts with the ' +
+                          'first key of a game.');
+        return;
+      }
+      TraxelPage.Download(new Blob([data], {type: 'application/octet-stream'}),
+                          'traxel.trx');
+    },
+
+    LoadReplay: function(e) {
+      var chooser = e.target;
+      var file = chooser.files && chooser.files[0];
+      chooser.value = '';
+      if (!file) return;
+      if (file.size > 4 << 20) {
+        TraxelPage.Status(file.name + ' is too large to be a replay here.');
+        return;
+      }
+      file.arrayBuffer().then(function(bytes) {
+        var b = new Uint8Array(bytes), s = '';
+        for (var i = 0; i < b.length; i += 0x8000)
+          s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        try {
+          sessionStorage.setItem('traxel-playback', btoa(s));
+        } catch (err) {
+          TraxelPage.Status('The replay could not be kept for playing.');
+          return;
+        }
+        location.reload();
+      });
+    },
+
+    ShowPlayback: function(playing) {
+      var page = TraxelPage;
+      page.playback = playing;
+      document.body.classList.toggle('playback', playing);
+      document.title = playing ? 'TRAXEL (replay)' : 'TRAXEL';
+      var banner = page.Element('playback');
+      if (banner) banner.hidden = !playing;
+    },
+
     TablePath: function() { return TraxelPage.tableDir + '/traxel.scr'; },
 
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
@@ -477,11 +531,21 @@ mergeInto(LibraryManager.library, {
     click('screenshot', page.Screenshot);
     click('save-table', page.SaveTable);
     click('load-table', function() { page.Element('table-file').click(); });
+    click('save-replay', page.SaveReplay);
+    click('load-replay', function() { page.Element('replay-file').click(); });
+    var replayChooser = page.Element('replay-file');
+    if (replayChooser) replayChooser.addEventListener('change', page.LoadReplay);
     var chooser = page.Element('table-file');
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
     page.KeepOffline();
   },
+
+  // ---- Replays ----
+  traxel_playback__deps: ['$TraxelPage'],
+  traxel_playback: function(playing) { TraxelPage.ShowPlayback(!!playing); },
+  traxel_note__deps: ['$TraxelPage'],
+  traxel_note: function(text) { TraxelPage.Status(UTF8ToString(text)); },
 
   // ---- Line input ----
   traxel_line_input__deps: ['$TraxelPage'],
@@ -547,7 +611,10 @@ mergeInto(LibraryManager.library, {
   traxel_paused: function(paused) {
     var page = TraxelPage;
     page.canvas.style.filter = paused ? 'brightness(0.5)' : '';
-    document.title = paused ? 'TRAXEL (paused)' : 'TRAXEL';
+    var name = page.playback ? 'TRAXEL (replay' : 'TRAXEL';
+    document.title = paused ? (page.playback ? name + ', paused)'
+                                             : name + ' (paused)')
+                            : (page.playback ? name + ')' : name);
     page.Status(paused ? 'Paused: a key goes on.' : '');
   },
 
@@ -562,7 +629,14 @@ mergeInto(LibraryManager.library, {
     if (view) view.hidden = false;
     var again = page.Element('again');
     if (again) again.focus();
-    document.title = 'TRAXEL (ended)';
-    page.Status('The game has ended.');
+    document.title = page.playback ? 'TRAXEL (replay ended)'
+                                   : 'TRAXEL (ended)';
+    if (page.playback) {
+      var verdict = page.Element('ended-text');
+      if (verdict) verdict.textContent = 'The replay has ended.';
+      page.Status(page.printed.join(' '));
+    } else {
+      page.Status('The game has ended.');
+    }
   },
 });

@@ -14,3 +14,24 @@ Module['preRun'].push(function() {
     removeRunDependency('traxel-storage');
   });
 });
+
+// A replay the player loaded is played back on this start (once: a reload
+// after it plays a game again). Kept in memory only.
+Module['preRun'].push(function() {
+  var kept = null;
+  try {
+    kept = sessionStorage.getItem('traxel-playback');
+    sessionStorage.removeItem('traxel-playback');
+  } catch (e) {}
+  if (!kept) return;
+  var s = atob(kept), bytes = new Uint8Array(s.length);
+  for (var i = 0; i < s.length; ++i) bytes[i] = s.charCodeAt(i);
+  FS.writeFile('/tmp/play.trx', bytes);
+});
+
+// What the program prints (a playback's verdict) is kept for the page to
+// show.
+Module['print'] = function(text) {
+  console.log(text);
+  if (typeof TraxelPage !== 'undefined') TraxelPage.printed.push(text);
+};

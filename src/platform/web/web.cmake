@@ -6,13 +6,48 @@
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(PAGE_DIR ${CMAKE_BINARY_DIR}/page)
-add_executable(traxel src/app/main_web.cpp)
-target_link_libraries(traxel PRIVATE traxel_shell)
+# The PNG writer's stb header (the program's outputs and the icons).
+find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb
+          PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH
+          DOC "stb single-file headers (Debian: libstb-dev)")
+if(NOT STB_INCLUDE_DIR)
+  message(FATAL_ERROR "stb_image_write.h not found: apt-get install libstb-dev")
+endif()
+# Games are recorded, and replays played back, with the program's own
+# replay code (the headless runner's script reader and outputs come along).
+file(GLOB WEB_HEADLESS_SOURCES src/platform/headless/*.cpp)
+add_executable(traxel src/app/main_web.cpp src/app/replay_main.cpp
+               src/app/replay_record.cpp src/app/replay_support.cpp
+               src/app/datadir.cpp src/platform/png.cpp
+               ${WEB_HEADLESS_SOURCES})
+target_link_libraries(traxel PRIVATE traxel_shell traxel_options)
+target_include_directories(traxel SYSTEM PRIVATE ${STB_INCLUDE_DIR})
+# Replays name the program version they were recorded with.
+target_compile_definitions(traxel PRIVATE TRAXEL_VERSION="${PROJECT_VERSION}")
 set_target_properties(traxel PROPERTIES SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+# Code that never waits is left as it is by Asyncify, which otherwise
+# takes every function that calls through a pointer for one that may: the
+# C++ library's streams and locales (the machine's state is written to a
+# string stream for the replays' checks) and the replay's reader and
+# digest. Nothing of these is on the stack when the game yields.
+set(WEB_NEVER_WAITS
+    std::__2::locale* std::__2::basic_ostream* std::__2::basic_ios*
+    std::__2::basic_streambuf* std::__2::basic_stringbuf*
+    std::__2::num_get* std::__2::num_put* std::__2::__num_get*
+    std::__2::__num_put* std::__2::money_get* std::__2::money_put*
+    std::__2::__money_get* std::__2::__money_put* std::__2::time_get*
+    std::__2::time_put* std::__2::__time_get* std::__2::__time_put*
+    std::__2::ctype* std::__2::codecvt* std::__2::messages*
+    std::__2::moneypunct* std::__2::numpunct* std::__2::collate*
+    WriteGameState* PcWriteState* PcMachineDigest* ParseReplay*)
+list(TRANSFORM WEB_NEVER_WAITS PREPEND "'")
+list(TRANSFORM WEB_NEVER_WAITS APPEND "'")
+string(REPLACE ";" "," WEB_NEVER_WAITS "${WEB_NEVER_WAITS}")
 target_link_options(traxel PRIVATE
   # The game's waits and blocking reads yield to the browser.
   -sASYNCIFY -sASYNCIFY_IMPORTS=[traxel_sleep] -sASYNCIFY_STACK_SIZE=65536
+  "-sASYNCIFY_REMOVE=[${WEB_NEVER_WAITS}]" -sMALLOC=emmalloc
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_FUNCTIONS=[_main] -sEXPORTED_RUNTIME_METHODS=[]
   -lidbfs.js
@@ -27,12 +62,6 @@ find_program(NODE_PROGRAM NAMES node nodejs NO_CMAKE_FIND_ROOT_PATH)
 if(NOT NODE_PROGRAM)
   message(FATAL_ERROR "node is needed to draw the icons: apt-get install "
                       "nodejs")
-endif()
-find_path(STB_INCLUDE_DIR stb_image_write.h PATH_SUFFIXES stb
-          PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH
-          DOC "stb single-file headers (Debian: libstb-dev)")
-if(NOT STB_INCLUDE_DIR)
-  message(FATAL_ERROR "stb_image_write.h not found: apt-get install libstb-dev")
 endif()
 add_executable(make_icon tools/make_icon.cpp)
 target_link_libraries(make_icon PRIVATE traxel_display)

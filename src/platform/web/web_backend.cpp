@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,8 @@ void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
 void traxel_ended(int status);
 void traxel_paused(int paused);
 void traxel_line_input(int reading);
+void traxel_playback(int playing);
+void traxel_note(const char* text);
 }
 
 namespace {
@@ -49,10 +52,14 @@ class WebBackend : public PcBackend,
                    private PauseRules::Hooks {
  public:
   WebBackend() : pacer_(this), pause_(&pacer_, this, this) {}
+  void SetPlayback(bool playback) { playback_ = playback; }
 
   // ---- Backend ----
   bool OpenDisplay() override {
-    if (!open_) traxel_page_init();
+    if (!open_) {
+      traxel_page_init();
+      if (playback_) traxel_playback(1);
+    }
     open_ = true;
     frame_.Invalidate();
     pacer_.Resync(PcNow());
@@ -61,10 +68,15 @@ class WebBackend : public PcBackend,
   }
   void CloseDisplay() override {}
   uint64_t Reach(uint64_t now, uint64_t target) override {
+    StopIfAsked();
     return pacer_.Reach(now, target);
   }
-  void Poll(uint64_t) override { QueueArrived(); }
+  void Poll(uint64_t) override {
+    StopIfAsked();
+    QueueArrived();
+  }
   uint64_t WaitForInput(uint64_t now) override {
+    if (playback_) throw ProgramExit{0};  // the recording ends here
     return pacer_.WaitForInput(now);
   }
   void ToneChanged(uint64_t at, int hz) override {
@@ -94,6 +106,18 @@ class WebBackend : public PcBackend,
       press = PauseRules::Press::kIgnored;
     if (pause_.KeyDown(press, repeat)) return reply | 8;
     PcKeystroke stroke{0, 0};
+    if (playback_) {
+      // The recording plays; the player's Esc stops it (at the game's next
+      // step: nothing unwinds through the browser's event).
+      if (out.outcome.action == KeyAction::kKeystroke &&
+          out.outcome.key.ascii == 27) {
+        stopAsked_ = true;
+        return reply | 8;
+      }
+      if (out.outcome.action == KeyAction::kFullscreen) return reply | 2;
+      if (out.outcome.action == KeyAction::kScreenshot) return reply | 4;
+      return reply;
+    }
     switch (out.outcome.action) {
       case KeyAction::kKeystroke:
         stroke = out.outcome.key;
@@ -161,6 +185,9 @@ class WebBackend : public PcBackend,
   }
 
   const uint32_t* ShownPixels() const { return frame_.Pixels(); }
+  void ShowLast() {
+    if (open_) Present();
+  }
   long presents_ = 0;
   long padKeys_ = 0;             // keystrokes the pads sent on
   uint64_t firstPictureAt_ = 0;  // real us of the first one not all black
@@ -188,6 +215,7 @@ class WebBackend : public PcBackend,
   // included).
   void SleepUntil(uint64_t until, bool wakeOnInput) override {
     for (;;) {
+      StopIfAsked();
       TickPads();
       QueueArrived();
       if (wakeOnInput && woken_) {
@@ -250,6 +278,12 @@ class WebBackend : public PcBackend,
   // The picture holds something other than black (the title fading in).
   bool ShowsSomething() const { return !frame_.AllBlack(); }
 
+  void StopIfAsked() {
+    if (!stopAsked_) return;
+    stopAsked_ = false;
+    throw ProgramExit{0};
+  }
+
   // The pads' clock: ms on the page's clock, wrapping as their timestamps
   // are allowed to.
   static uint32_t PadMs(double realMicros) {
@@ -272,6 +306,10 @@ class WebBackend : public PcBackend,
                                           ? PauseRules::Press::kPause
                                           : PauseRules::Press::kOther;
       if (pause_.KeyDown(press, o.repeat)) continue;
+      if (playback_) {
+        if (o.key.ascii == 27) stopAsked_ = true;
+        continue;
+      }
       uint64_t ago = static_cast<uint64_t>(ms - o.ms) * 1000;
       arrived_.push_back({real > ago ? real - ago : 0, o.key});
       ++padKeys_;
@@ -295,7 +333,9 @@ class WebBackend : public PcBackend,
   RealTimePacer pacer_;
   PauseRules pause_;
   bool open_ = false;
-  bool woken_ = false;  // input came since the last sleep that waits for it
+  bool playback_ = false;
+  bool stopAsked_ = false;  // Esc in a playback
+  bool woken_ = false;      // input came since the last sleep that waits for it
   ShownFrame frame_;
   uint64_t videoSeen_ = 0;  // PcTakeVideoRows' mark
   CrispScaler scaler_;
@@ -313,14 +353,26 @@ char keyText[128];  // the page writes the code at 0, the key at 64
 
 }  // namespace
 
-void PcUseWeb() {
+void PcUseWeb(bool playback) {
   static WebBackend backend;
   web = &backend;
+  backend.SetPlayback(playback);
   PcInstallBackend(web);
   PcSetClockStart(PcRealTimeOfDayMicros());
 }
 
-void PcWebEnded(int status) { traxel_ended(status); }
+void PcWebEnded(int status) {
+  // The picture as the game left it stays on the canvas.
+  if (web) web->ShowLast();
+  traxel_ended(status);
+}
+
+// A replay's notes (what its recording could not write, say) show on the
+// page's status line, as the window shows them over its picture. The
+// recording names the window's function (sdl_backend.h); the page has its
+// own under that name, the window's code not being in the page.
+void PcSdlShowNote(const std::string& note);
+void PcSdlShowNote(const std::string& note) { traxel_note(note.c_str()); }
 
 long PcWebPresentCount() { return web ? web->presents_ : 0; }
 

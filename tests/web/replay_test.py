@@ -1,0 +1,177 @@
+#!/usr/bin/python3
+"""Replays in the page, with the program's own replay code and format.
+
+A game played in the page is recorded as the window records it; its replay,
+downloaded with the page's button, verifies with the native `--verify`. A
+replay recorded by the native program (headless, `--record`) loaded into
+the page plays back to the same final picture, the page saying it is a
+playback and the viewer's keys not reaching the game; Esc stops a playback.
+
+usage: replay_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_test as bt  # noqa: E402
+
+# Into play, a cut (left, then up), a few seconds of it: the end picture.
+RECORDED = """wait 4000
+key Enter
+wait 1000
+type qv
+key Enter
+type 5
+key Enter
+type 6
+key Enter
+type n
+key Enter
+wait 12000
+key Left
+wait 100
+key Up
+wait 3000
+pixels end.pgm
+"""
+
+
+def ended(page):
+    return page.js('return !document.getElementById("ended").hidden')
+
+
+def load_replay(driver, page, path):
+    chooser = driver.find_element('id', 'replay-file')
+    page.js('arguments[0].hidden = false;', chooser)
+    chooser.send_keys(path)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
+    for tool in ('chromium', 'chromedriver'):
+        if not shutil.which(tool):
+            print('SKIPPED: %s is not installed' % tool)
+            return bt.SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
+        return bt.SKIP
+    from selenium.webdriver.common.keys import Keys
+
+    work = tempfile.mkdtemp(prefix='traxel-replay.')
+    server = bt.serve(page_dir)
+    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
+    driver = bt.start_browser(os.path.join(work, 'profile'))
+    bt._driver[0] = driver
+    downloads = os.path.join(work, 'downloads')
+    os.makedirs(downloads)
+    try:
+        ref = bt.headless(traxel, bt.SIGN_IN, os.path.join(work, 'signin'))
+        page = bt.Page(driver)
+        driver.execute_cdp_cmd('Browser.setDownloadBehavior', {
+            'behavior': 'allow', 'downloadPath': downloads})
+
+        bt.step('a game in the page, recorded')
+        driver.get(url)
+        page.wait_for('the first picture', lambda: page.presents() > 0, 10)
+        page.until_like('the title screen', ref['title'], 0, 10)
+        page.keys(Keys.ENTER)
+        time.sleep(1)
+        page.keys('q', 'v', Keys.ENTER, '5', Keys.ENTER, '6', Keys.ENTER, 'n',
+                  Keys.ENTER)
+        page.until_like('the status bar of level 1', ref['play'], 0, 30,
+                        box=(0, 336, bt.W, bt.H))
+        page.keys(Keys.ARROW_LEFT, Keys.ARROW_UP, pause=0.1)
+        time.sleep(2)
+        page.keys(Keys.ESCAPE)
+        time.sleep(2)
+        page.keys(Keys.ARROW_UP, Keys.ENTER)
+        time.sleep(3)
+        page.keys(Keys.SPACE)
+        page.wait_for('the ended view', lambda: ended(page), 15)
+        bt.check_no_errors(page, 'in the recorded game')
+
+        bt.step('its replay downloaded verifies with the native program')
+        driver.find_element('id', 'save-replay').click()
+        replay = os.path.join(downloads, 'traxel.trx')
+        page.wait_for('the replay download', lambda: os.path.exists(replay)
+                      and os.path.getsize(replay) > 0, 10)
+        time.sleep(0.5)
+        verify = os.path.join(work, 'verify')
+        os.makedirs(verify)
+        run = subprocess.run([traxel, '--verify', replay], cwd=verify,
+                             capture_output=True, text=True, timeout=120)
+        print(run.stdout.strip())
+        if run.returncode != 0:
+            bt.fail('the page\'s replay did not verify (status %d):\n%s%s' %
+                    (run.returncode, run.stdout, run.stderr))
+
+        bt.step('a replay recorded natively plays in the page to the same '
+                'end')
+        native = os.path.join(work, 'native')
+        os.makedirs(native)
+        with open(os.path.join(native, 'run.script'), 'w') as f:
+            f.write(RECORDED)
+        rec = subprocess.run([traxel, '--headless', 'run.script', '--record',
+                              'rec.trx'], cwd=native, capture_output=True,
+                             text=True, timeout=120)
+        if rec.returncode != 0:
+            bt.fail('the native recording failed: ' + rec.stderr)
+        end = bt.read_pgm(os.path.join(native, 'end.pgm'))
+        load_replay(driver, page, os.path.join(native, 'rec.trx'))
+        page.wait_for('the playback', lambda: page.js(
+            'return document.title.indexOf("replay") >= 0 &&'
+            ' !document.getElementById("playback").hidden'), 15)
+        # The viewer's keys do not reach the game.
+        time.sleep(2)
+        page.keys(Keys.ARROW_DOWN, 'x', Keys.ENTER, Keys.SPACE)
+        page.wait_for('the end of the playback', lambda: ended(page), 60)
+        shown = page.shown()
+        differ = bt.mismatches(shown, end)
+        if differ:
+            bt.fail('the playback ended on another picture (%d pixels '
+                    'differ)' % differ)
+        status = page.js('return document.getElementById("status")'
+                         '.textContent')
+        print('the page says: ' + status)
+        if 'replay played to its end' not in status:
+            bt.fail('the page gave no verdict of the playback: %r' % status)
+        bt.check_no_errors(page, 'in the playback')
+
+        bt.step('Esc stops a playback')
+        load_replay(driver, page, os.path.join(native, 'rec.trx'))
+        page.wait_for('the playback', lambda: page.js(
+            'return document.title.indexOf("replay") >= 0'), 15)
+        time.sleep(3)
+        page.keys(Keys.ESCAPE)
+        page.wait_for('the stopped playback', lambda: ended(page), 5)
+        status = page.js('return document.getElementById("status")'
+                         '.textContent')
+        if 'replay stopped at' not in status:
+            bt.fail('Esc did not stop the playback: %r' % status)
+
+        bt.step('a reload after a playback plays a game again')
+        driver.refresh()
+        page.wait_for('the first picture', lambda: page.presents() > 0, 10)
+        if page.js('return document.title') != 'TRAXEL':
+            bt.fail('the page still plays a replay')
+        bt.check_no_errors(page, 'at the end')
+        print('PASSED')
+        return 0
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
