@@ -12,10 +12,12 @@ usage: replay_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_test as bt  # noqa: E402
@@ -37,8 +39,47 @@ key Left
 wait 100
 key Up
 wait 3000
-pixels end.pgm
 """
+
+
+def read_png_rgb(path):
+    """The pixels of an 8-bit RGB PNG as the program writes it: (width,
+    height, bytes R G B a pixel)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at, idat, w = 8, b'', 0
+    while at < len(data):
+        n, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
+            if (depth, colour) != (8, 2):
+                bt.fail(path + ' is not an 8-bit RGB picture')
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + n
+    raw, stride, out = zlib.decompress(idat), w * 3, bytearray()
+    prev = bytearray(stride)
+    for y in range(h):
+        kind, line = raw[y * (stride + 1)], bytearray(
+            raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b, c = prev[i], prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else
+                                      b if pb <= pc else c)) & 255
+        out += line
+        prev = line
+    return w, h, bytes(out)
 
 
 def ended(page):
@@ -121,12 +162,18 @@ def main():
         os.makedirs(native)
         with open(os.path.join(native, 'run.script'), 'w') as f:
             f.write(RECORDED)
+        # The picture as the run ended (the script's own last look may
+        # come a frame before that).
         rec = subprocess.run([traxel, '--headless', 'run.script', '--record',
                               'rec.trx'], cwd=native, capture_output=True,
-                             text=True, timeout=120)
+                             text=True, timeout=120,
+                             env=dict(os.environ,
+                                      TRAXEL_FINAL_SCREEN='end.png'))
         if rec.returncode != 0:
             bt.fail('the native recording failed: ' + rec.stderr)
-        end = bt.read_pgm(os.path.join(native, 'end.pgm'))
+        w, h, end = read_png_rgb(os.path.join(native, 'end.png'))
+        if (w, h) != (bt.W, bt.H):
+            bt.fail('the final picture is %d x %d' % (w, h))
         load_replay(driver, page, os.path.join(native, 'rec.trx'))
         page.wait_for('the playback', lambda: page.js(
             'return document.title.indexOf("replay") >= 0 &&'
@@ -136,10 +183,14 @@ def main():
         page.keys(Keys.ARROW_DOWN, 'x', Keys.ENTER, Keys.SPACE)
         page.wait_for('the end of the playback', lambda: ended(page), 60)
         shown = page.shown()
-        differ = bt.mismatches(shown, end)
+        where = [(i % bt.W, i // bt.W) for i in range(bt.W * bt.H)
+                 if shown[i * 4:i * 4 + 3] != end[i * 3:i * 3 + 3]]
+        differ = len(where)
         if differ:
+            xs, ys = [p[0] for p in where], [p[1] for p in where]
             bt.fail('the playback ended on another picture (%d pixels '
-                    'differ)' % differ)
+                    'differ, within %d,%d - %d,%d)' %
+                    (differ, min(xs), min(ys), max(xs), max(ys)))
         status = page.js('return document.getElementById("status")'
                          '.textContent')
         print('the page says: ' + status)
