@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 """Figures for the page, measured in the same headless Chromium as its test:
-page weight (raw and gzipped), time from navigation to the title's first
-picture, pictures presented per second while the picture changes, and the
-CPU time of all of the browser's processes at the title and in play.
+page weight (every file of the page, raw and gzipped), time from navigation
+to the title's first picture (the first visit, then warm, then with the
+server stopped: offline, from the service worker's cache), pictures
+presented per second while the picture changes, and the CPU time of all of
+the browser's processes at the title and in play, with the touch controls
+shown (touch emulation on), beside a bare canvas.
 
 usage: bench/web_measure.py PAGE_DIR [SECONDS] [--screenshot FILE.png]
-       (./web --build first; --screenshot: the page in play, after a cut)
+                            [--no-touch]
+       (./web --build first, PAGE_DIR is build-web/page; --screenshot: the
+       page in play, after a cut; --no-touch: without the touch controls)
 """
 
 import gzip
@@ -25,7 +30,9 @@ CLOCK_TICKS = os.sysconf('SC_CLK_TCK')
 
 def weight(page_dir):
     rows, total, total_gz = [], 0, 0
-    for name in ('index.html', 'traxel.js', 'traxel.wasm'):
+    names = sorted(os.path.relpath(os.path.join(d, f), page_dir)
+                   for d, _, files in os.walk(page_dir) for f in files)
+    for name in names:
         with open(os.path.join(page_dir, name), 'rb') as f:
             data = f.read()
         gz = len(gzip.compress(data, 9))
@@ -159,6 +166,9 @@ def main():
             return 2
         shot = args[i + 1]
         del args[i:i + 2]
+    touch = '--no-touch' not in args
+    if not touch:
+        args.remove('--no-touch')
     if len(args) not in (1, 2):
         print(__doc__)
         return 2
@@ -168,7 +178,7 @@ def main():
 
     print('page weight (bytes):')
     for name, raw, gz in weight(page_dir):
-        print('  %-12s %9d raw %9d gzipped' % (name, raw, gz))
+        print('  %-22s %9d raw %9d gzipped' % (name, raw, gz))
 
     work = tempfile.mkdtemp(prefix='traxel-web-measure.')
     server = bt.serve(page_dir)
@@ -176,17 +186,38 @@ def main():
     driver = bt.start_browser(os.path.join(work, 'profile'))
     try:
         page = bt.Page(driver)
+        if touch:
+            driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled',
+                                   {'enabled': True, 'maxTouchPoints': 5})
         # The browser's process tree: chromedriver starts it.
         root = driver.service.process.pid
-        firsts = []
-        for visit in range(3):
-            driver.get(url)
+
+        def first_picture():
             page.wait_for('the title', lambda: page.js(
-                'return typeof _traxel_first_picture_ms === "function" && '
-                '_traxel_first_picture_ms()'), 10)
-            firsts.append(page.js('return _traxel_first_picture_ms()'))
-        print('navigation to the first title picture: %s ms' %
-              ', '.join('%.0f' % f for f in firsts))
+                'try { return _traxel_first_picture_ms(); }'
+                ' catch (e) { return 0; }'), 10)
+            return page.js('return _traxel_first_picture_ms()')
+        driver.get(url)
+        firsts = [first_picture()]
+        page.wait_for('the page kept offline', lambda: page.js(
+            'return !!navigator.serviceWorker.controller'), 10)
+        for visit in range(2):
+            driver.refresh()
+            firsts.append(first_picture())
+        print('navigation to the first title picture: first visit %.0f ms, '
+              'warm %s ms' % (firsts[0], ', '.join('%.0f' % f
+                                                    for f in firsts[1:])))
+        server.shutdown()
+        server.server_close()
+        offline = []
+        for visit in range(2):
+            driver.refresh()
+            offline.append(first_picture())
+        print('the same offline (the server stopped): %s ms' %
+              ', '.join('%.0f' % f for f in offline))
+        if touch and not page.js(
+                'return document.body.classList.contains("touch")'):
+            print('the touch controls are not shown')
 
         time.sleep(4)  # the title has faded in
         show_cpu('CPU at the title', cpu_share(root, seconds))
@@ -219,7 +250,6 @@ def main():
         return 0
     finally:
         driver.quit()
-        server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -211,8 +211,9 @@ class Page:
         return self.d.execute_script(script, *args)
 
     def presents(self):
-        return self.js('return typeof _traxel_present_count === "function"'
-                       ' ? _traxel_present_count() : 0')
+        # 0 until the program has loaded (its exports answer only then).
+        return self.js('try { return _traxel_present_count(); }'
+                       ' catch (e) { return 0; }')
 
     def shown(self):
         """The picture as shown, 640 x 350 RGBA, before scaling."""

@@ -510,6 +510,21 @@ mergeInto(LibraryManager.library, {
         (window.matchMedia && matchMedia('(pointer: coarse)').matches))
       page.UseTouch();
     window.addEventListener('touchstart', page.UseTouch, {passive: true});
+    // Controllers: counted as they come and go; the game reads them.
+    var padCount = function() {
+      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      var n = 0;
+      for (var i = 0; i < pads.length; ++i) if (pads[i]) ++n;
+      return n;
+    };
+    window.addEventListener('gamepadconnected', function() {
+      _traxel_gamepads_connected(padCount());
+      if (page.wake) Promise.resolve().then(page.wake);
+    });
+    window.addEventListener('gamepaddisconnected', function(e) {
+      _traxel_gamepad_gone(e.gamepad.index);
+      _traxel_gamepads_connected(padCount());
+    });
     // A hidden page pauses the game (the next key goes on), and its sound
     // stops with it.
     document.addEventListener('visibilitychange', function() {
@@ -539,6 +554,23 @@ mergeInto(LibraryManager.library, {
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
     page.KeepOffline();
+  },
+
+  // ---- Gamepads ----
+  // Read once a frame by the game while one is connected: each pad of the
+  // standard layout as its buttons and left stick stand.
+  traxel_read_gamepads__deps: ['$TraxelPage'],
+  traxel_read_gamepads: function() {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length && i < 4; ++i) {
+      var pad = pads[i];
+      if (!pad || !pad.connected || pad.mapping !== 'standard') continue;
+      var mask = 0;
+      for (var b = 0; b < pad.buttons.length && b < 17; ++b)
+        if (pad.buttons[b].pressed) mask |= 1 << b;
+      _traxel_gamepad_state(i, mask, pad.axes[0] || 0, pad.axes[1] || 0,
+                            performance.now());
+    }
   },
 
   // ---- Replays ----

@@ -18,7 +18,8 @@ endif()
 file(GLOB WEB_HEADLESS_SOURCES src/platform/headless/*.cpp)
 add_executable(traxel src/app/main_web.cpp src/app/replay_main.cpp
                src/app/replay_record.cpp src/app/replay_support.cpp
-               src/app/datadir.cpp src/platform/png.cpp
+               src/platform/png.cpp
+               src/platform/present/screenshot.cpp
                ${WEB_HEADLESS_SOURCES})
 target_link_libraries(traxel PRIVATE traxel_shell traxel_options)
 target_include_directories(traxel SYSTEM PRIVATE ${STB_INCLUDE_DIR})

@@ -35,12 +35,17 @@ void traxel_paused(int paused);
 void traxel_line_input(int reading);
 void traxel_playback(int playing);
 void traxel_note(const char* text);
+void traxel_read_gamepads();
 }
 
 namespace {
 
 // A sleep "until input" still wakes this often, to look again.
 constexpr int kLongestSleepMs = 1000;
+// While a controller is connected it is read once a frame.
+constexpr int kPadReadMs = 1000 / kRetraceHz;
+// Controllers the page follows (the Gamepad API's first indices).
+constexpr int kWebPads = 4;
 
 struct ArrivedKey {
   uint64_t real;  // the event's time, us on the page's clock
@@ -168,6 +173,69 @@ class WebBackend : public PcBackend,
     DeliverPad();
   }
 
+  // ---- Gamepads ----
+  // A controller of the Gamepad API's standard layout, as read now: bit i
+  // of `buttons` is its button i held, `x` and `y` its left stick (-1..1,
+  // y down). Changes go to the same mapping as the window's controllers.
+  void GamepadState(int index, uint32_t buttons, double x, double y,
+                    double stamp) {
+    using B = PadButton;
+    // The standard layout's buttons 0..16; the triggers (6, 7) give
+    // nothing, as in the window.
+    static constexpr int kNone = -1;
+    static constexpr int kStandard[17] = {int(B::kA),
+                                          int(B::kB),
+                                          int(B::kX),
+                                          int(B::kY),
+                                          int(B::kLeftShoulder),
+                                          int(B::kRightShoulder),
+                                          kNone,
+                                          kNone,
+                                          int(B::kBack),
+                                          int(B::kStart),
+                                          int(B::kLeftStick),
+                                          int(B::kRightStick),
+                                          int(B::kDpadUp),
+                                          int(B::kDpadDown),
+                                          int(B::kDpadLeft),
+                                          int(B::kDpadRight),
+                                          int(B::kGuide)};
+    if (index < 0 || index >= kWebPads) return;
+    WebPad& pad = pads_[index];
+    pad.connected = true;
+    uint32_t ms = PadMs(std::min(stamp * 1000.0, double(RealNow())));
+    for (int i = 0; i < 17; ++i) {
+      uint32_t bit = 1u << i;
+      if (kStandard[i] == kNone || ((buttons ^ pad.buttons) & bit) == 0)
+        continue;
+      if (buttons & bit) {
+        pad.mapper.ButtonDown(static_cast<B>(kStandard[i]), ms, &padOut_);
+      } else {
+        pad.mapper.ButtonUp(static_cast<B>(kStandard[i]), ms, &padOut_);
+      }
+    }
+    pad.buttons = buttons;
+    auto axis = [](double v) {
+      return static_cast<int>(std::clamp(v, -1.0, 1.0) * 32767.0);
+    };
+    int ax = axis(x), ay = axis(y);
+    if (ax != pad.x) pad.mapper.AxisMotion(PadAxis::kLeftX, ax, ms, &padOut_);
+    if (ay != pad.y) pad.mapper.AxisMotion(PadAxis::kLeftY, ay, ms, &padOut_);
+    pad.x = ax;
+    pad.y = ay;
+    DeliverPad();
+  }
+  // The controller at `index` was disconnected: it lets go of everything.
+  void GamepadGone(int index) {
+    if (index < 0 || index >= kWebPads) return;
+    WebPad& pad = pads_[index];
+    pad.mapper.Reset();
+    pad.connected = false;
+    pad.buttons = 0;
+    pad.x = pad.y = 0;
+  }
+  void GamepadsConnected(int count) { padsConnected_ = count; }
+
   // ---- Speaker ----
   // The page's audio context started, at `rate` samples a second, and
   // asks for `n` samples a call.
@@ -225,15 +293,19 @@ class WebBackend : public PcBackend,
       uint64_t now = RealNow();
       if (now >= until) return;
       uint64_t wake = until;
-      if (touchPad_.RepeatPending()) {
-        uint32_t due = touchPad_.NextRepeatMs() - PadMs(double(now));
+      bool due = false;
+      ForEachPad([&](GamepadMapper& pad) {
+        if (!pad.RepeatPending()) return;
+        uint32_t left = pad.NextRepeatMs() - PadMs(double(now));
         // A repeat already due (the wrapped difference is huge) wakes now.
         wake = std::min<uint64_t>(
-            wake, now + (due > 0x7fffffffu ? 0 : due) * uint64_t{1000});
-        if (wake <= now) continue;
-      }
+            wake, now + (left > 0x7fffffffu ? 0 : left) * uint64_t{1000});
+        due = due || wake <= now;
+      });
+      if (due) continue;
       uint64_t ms = (wake - now + 999) / 1000;
-      traxel_sleep(static_cast<int>(std::min<uint64_t>(ms, kLongestSleepMs)));
+      int longest = padsConnected_ > 0 ? kPadReadMs : kLongestSleepMs;
+      traxel_sleep(static_cast<int>(std::min<uint64_t>(ms, longest)));
     }
   }
 
@@ -290,10 +362,28 @@ class WebBackend : public PcBackend,
     return static_cast<uint32_t>(static_cast<uint64_t>(realMicros / 1000.0));
   }
 
+  template <typename F>
+  void ForEachPad(F f) {
+    f(touchPad_);
+    for (WebPad& pad : pads_)
+      if (pad.connected) f(pad.mapper);
+  }
+
+  // The controllers are read once a frame while one is connected (the
+  // page calls GamepadState for each); held directions repeat.
   void TickPads() {
-    if (!touchPad_.RepeatPending()) return;
-    touchPad_.Tick(PadMs(double(RealNow())), &padOut_);
-    DeliverPad();
+    if (padsConnected_ > 0) {
+      uint64_t now = RealNow();
+      if (now - lastPadRead_ >= uint64_t{kPadReadMs} * 1000) {
+        lastPadRead_ = now;
+        traxel_read_gamepads();
+      }
+    }
+    uint32_t ms = PadMs(double(RealNow()));
+    ForEachPad([&](GamepadMapper& pad) {
+      if (pad.RepeatPending()) pad.Tick(ms, &padOut_);
+    });
+    if (!padOut_.empty()) DeliverPad();
   }
 
   // What the pads gave, as the keyboard's would be: the pause rules, then
@@ -343,6 +433,15 @@ class WebBackend : public PcBackend,
   uint8_t swappedDac_[768] = {};
   std::deque<ArrivedKey> arrived_;
   GamepadMapper touchPad_;
+  struct WebPad {
+    bool connected = false;
+    uint32_t buttons = 0;
+    int x = 0, y = 0;
+    GamepadMapper mapper;
+  };
+  WebPad pads_[kWebPads];
+  int padsConnected_ = 0;
+  uint64_t lastPadRead_ = 0;
   std::vector<PadOutcome> padOut_;
   std::unique_ptr<SpeakerSynth> synth_;  // once the page has sound
   std::vector<float> audioBuffer_;
@@ -396,6 +495,20 @@ EMSCRIPTEN_KEEPALIVE int traxel_key_down(int mods, double stamp) {
 EMSCRIPTEN_KEEPALIVE void traxel_touch_pad(int direction, int down,
                                            double stamp) {
   if (web) web->TouchPad(direction, down != 0, stamp);
+}
+
+// A controller's state as read (GamepadState), one gone, and how many are
+// connected (0: none is read).
+EMSCRIPTEN_KEEPALIVE void traxel_gamepad_state(int index, int buttons, double x,
+                                               double y, double stamp) {
+  if (web)
+    web->GamepadState(index, static_cast<uint32_t>(buttons), x, y, stamp);
+}
+EMSCRIPTEN_KEEPALIVE void traxel_gamepad_gone(int index) {
+  if (web) web->GamepadGone(index);
+}
+EMSCRIPTEN_KEEPALIVE void traxel_gamepads_connected(int count) {
+  if (web) web->GamepadsConnected(count);
 }
 
 EMSCRIPTEN_KEEPALIVE void traxel_visibility(int visible) {
