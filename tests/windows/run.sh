@@ -76,7 +76,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wineserver" -w
   echo "(the Wine prefix made in $(elapsed "$t") s)"
 fi
-# Runs a Windows program; the prefix's server stays up between runs.
+# The prefix's server stays up for the whole run (until cleanup): a program
+# started while a server that timed out is going away would fail to start.
+"$wineserver" -p
+# Runs a Windows program.
 win() { "$wine" "$@"; }
 
 # ---- Unit tests ----
@@ -186,9 +189,10 @@ else
 fi
 
 # ---- The window, from the unpacked zip ----
-# The game's window, once it shows (up to 30 s: Wine starts slowly).
+# The game's window, once it shows (up to N tenths of a second, default 300:
+# Wine starts slowly).
 wine_window() {
-  for _ in $(seq 300); do
+  for _ in $(seq "${1:-300}"); do
     id=$(xdotool search --onlyvisible --name '^TRAXEL$' 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -262,10 +266,14 @@ else
     else
       fail "F12 wrote no screenshot of the title at 4:3 beside the program"
     fi
+    # Wine's own process stands for the program until it ends.
+    kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window closed"
     close_window "$win_id"
     if wait_end "$game_pid" 150; then
       game_pid=
-      if [ "$status" -eq 0 ]; then
+      if [ -n "$(wine_window 5)" ]; then
+        fail "the window is still there after the program ended"
+      elif [ "$status" -eq 0 ]; then
         pass "closing the window ends the program with status 0"
       else
         fail "closing the window: exit status $status"
