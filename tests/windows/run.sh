@@ -188,6 +188,25 @@ else
   fail "the two recordings of one script differ"
 fi
 
+# ---- A user name beyond ASCII ----
+# A prefix of a user "Jörg Ünal" (Wine names the profile after $USER): with
+# --desktop the table goes into that user's application data folder.
+echo "== a user named J\303\266rg \303\234nal"
+user_name=$(printf 'J\303\266rg \303\234nal')
+mkdir -p "$work/user"
+printf 'wait 3000\n' >"$work/user/short.script"
+(cd "$work/user" && WINEPREFIX="$work/user-prefix" USER="$user_name" \
+  "$wine" "$exe" --desktop --headless short.script) >"$work/user.out" 2>&1
+status=$?
+table="$work/user-prefix/drive_c/users/$user_name/AppData/Roaming/traxel/traxel.scr"
+if [ "$status" -eq 0 ] && [ -f "$table" ] && [ ! -e "$work/user/traxel.scr" ]; then
+  pass "a user named $user_name: the table in their application data folder"
+else
+  sed 's/^/  /' "$work/user.out" | head -5
+  fail "a user named $user_name: status $status, no table in $table"
+fi
+WINEPREFIX="$work/user-prefix" "$wineserver" -k >/dev/null 2>&1
+
 # ---- The window, from the unpacked zip ----
 # The game's window, once it shows (up to N tenths of a second, default 300:
 # Wine starts slowly).
