@@ -83,8 +83,9 @@ bool ParseSwitch(std::string_view value, const char* name, bool* out,
 
 std::string PcFormatConfig(const PcConfig& c) {
   std::string text =
-      "# TRAXEL's window and sound, written when the game ends. Options on\n"
-      "# the command line win over these for the run they are given to.\n";
+      "# TRAXEL's window and sound as the last game left them, written when\n"
+      "# it ends. Options on the command line win over these, and the window\n"
+      "# and sound they set are kept here for the runs after.\n";
   auto line = [&](const char* key, const std::string& value) {
     text += std::string(key) + " = " + value + "\n";
   };

@@ -65,6 +65,11 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+const char kKeyNameList[] =
+    "Up Down Left Right Home End PgUp PgDn Ins Del Enter Esc Space Backspace "
+    "Tab F1..F10 KP0..KP9 Alt-A..Alt-Z Alt-0..Alt-9 Alt-Minus Alt-Equals "
+    "Pause";
+
 bool ParseKeyName(std::string_view name, PcKeystroke* key) {
   for (const NamedKey& k : kNamedKeys) {
     if (SameIgnoringCase(name, k.name)) {
@@ -240,7 +245,8 @@ bool ParseScript(std::string_view text, Script* script, std::string* error) {
         PcKeystroke k;
         if (!ParseKeyName(a, &k))
           return Fail(lineNo,
-                      "unknown key name \"" + EscapeForMessage(a) + "\"",
+                      "unknown key name \"" + EscapeForMessage(a) +
+                          "\"; the names, in any case: " + kKeyNameList,
                       error);
         cmd.keys.push_back(k);
       }

@@ -38,5 +38,10 @@ std::string EscapeForMessage(std::string_view text);
 // writers, in outputs.cpp.)
 bool CheckScriptOutputs(const Script& script, std::string* error);
 
-// One key name as the `key` command knows it ("Up", "Alt-S", "KP8", "F10").
+// One key name as the `key` command knows it ("Up", "Alt-S", "KP8", "F10"),
+// in any case.
 bool ParseKeyName(std::string_view name, PcKeystroke* key);
+
+// Every name ParseKeyName knows, as an unknown name's message lists them
+// ("F1..F10" for F1 to F10).
+extern const char kKeyNameList[];

@@ -4,12 +4,57 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/keycodes.h"
 
 namespace {
+
+// The names an unknown name's message lists are exactly names the parser
+// takes: each of them, its ranges spelt out, in any case.
+TEST(ScriptParser, TheListedKeyNamesAreTheKnownOnes) {
+  std::vector<std::string> names;
+  std::istringstream words(kKeyNameList);
+  for (std::string w; words >> w;) {
+    const auto dots = w.find("..");
+    if (dots == std::string::npos) {
+      names.push_back(w);
+      continue;
+    }
+    // "F1..F10", "KP0..KP9", "Alt-A..Alt-Z": a prefix and a run of its last
+    // character or number.
+    const std::string from = w.substr(0, dots), to = w.substr(dots + 2);
+    std::size_t common = 0;
+    while (common < from.size() && from[common] == to[common] &&
+           !std::isdigit(static_cast<unsigned char>(from[common])))
+      ++common;
+    if (common == from.size() - 1 && !std::isdigit(from.back())) {
+      for (char c = from.back(); c <= to.back(); ++c)
+        names.push_back(from.substr(0, common) + c);
+    } else {
+      for (int n = std::stoi(from.substr(common));
+           n <= std::stoi(to.substr(common)); ++n)
+        names.push_back(from.substr(0, common) + std::to_string(n));
+    }
+  }
+  EXPECT_EQ(names.size(), 15u + 10 + 10 + 26 + 10 + 3);
+  PcKeystroke key;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ParseKeyName(name, &key));
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    EXPECT_TRUE(ParseKeyName(lower, &key)) << "lower case";
+  }
+  for (const char* unknown : {"F11", "F12", "Alt-F1", "KP10", "Escape"}) {
+    SCOPED_TRACE(unknown);
+    EXPECT_FALSE(ParseKeyName(unknown, &key));
+  }
+}
 
 TEST(ScriptParser, ReadsEveryCommand) {
   Script s;
@@ -62,19 +107,25 @@ TEST(ScriptParser, ReadsEveryCommand) {
 TEST(ScriptParser, RefusesMalformedScriptsWithTheLineAndWhy) {
   struct Case {
     const char* script;
-    const char* error;
+    std::string error;
   } cases[] = {
       {"jump 3", "line 1: unknown command \"jump\""},
       {"wait 10\nKey Up", "line 2: unknown command \"Key\""},
       {"key", "line 1: key needs at least one key name"},
-      {"key Up Sideways", "line 1: unknown key name \"Sideways\""},
+      {"key Up Sideways",
+       std::string("line 1: unknown key name \"Sideways\"; the names, in any "
+                   "case: ") +
+           kKeyNameList},
       {"type", "line 1: type needs a text"},
       {"type ", "line 1: type needs a text"},  // nothing after the blank
       // Bytes from the script are echoed escaped, never raw to a terminal.
       {"\x1b[2J\x1b]0;owned\x07 1",
        "line 1: unknown command "
        "\"\\x1B[2J\\x1B]0;owned\\x07\""},
-      {"key Up\rDown", "line 1: unknown key name \"Up\\x0DDown\""},
+      {"key Up\rDown",
+       std::string("line 1: unknown key name \"Up\\x0DDown\"; the names, in "
+                   "any case: ") +
+           kKeyNameList},
       {"state a\x7f\xc3\xa9\\b",
        "line 1: \"a\\x7F\\xC3\\xA9\\\\b\" is not a plain file name "
        "(letters, digits, . _ -)"},
