@@ -84,6 +84,7 @@ letterbox() {
 check_layout() {  # case name
   local got want
   got=$("$grab" "$win") || { fail "$1" "cannot read the window"; return; }
+  got=$(echo "$got" | cut -d' ' -f1-7)
   want=$(letterbox $(echo "$got" | cut -d' ' -f1,2))
   set -- "$1" $got $want
   local name=$1; shift
@@ -96,6 +97,8 @@ check_layout() {  # case name
   else fail "$name" "window and picture: ${*:1:6}; letterbox: ${*:8:6}"; fi
 }
 brightness() { "$grab" "$win" | cut -d' ' -f7; }
+# White pixels in the middle third of the window (a dimmed picture has none).
+white_middle() { "$grab" "$win" | cut -d' ' -f8; }
 
 start_xvfb
 
@@ -118,6 +121,10 @@ xdotool key --window "$win" Pause; sleep 0.5
 dim=$(brightness)
 [ "$dim" -lt $(( bright * 6 / 10 )) ] && pass "Pause: dimmed" "$bright -> $dim" ||
   fail "Pause: dimmed" "$bright -> $dim"
+# The word "paused" over the dimmed picture, for full screen has no title.
+label=$(white_middle)
+[ "$label" -gt 300 ] && pass "Pause: \"paused\" on the picture" "$label white pixels" ||
+  fail "Pause: \"paused\" on the picture" "$label white pixels in the middle"
 # Escape ends the pause and is swallowed: the game goes on.
 xdotool key --window "$win" Escape; sleep 0.5
 kill -0 "$game_pid" 2>/dev/null && pass "Pause: the key that ends it is swallowed" ||
@@ -128,6 +135,9 @@ kill -0 "$game_pid" 2>/dev/null && pass "Pause: the key that ends it is swallowe
 # ---- The focus pause ----
 "$grab" --unfocus; sleep 0.5
 [ "$(title)" = "TRAXEL — paused" ] && pass "focus lost: paused" || fail "focus lost: paused" "$(title)"
+label=$(white_middle)
+[ "$label" -gt 300 ] && pass "focus lost: \"paused\" on the picture" "$label white pixels" ||
+  fail "focus lost: \"paused\" on the picture" "$label white pixels in the middle"
 xdotool windowfocus --sync "$win" 2>/dev/null; xdotool key --window "$win" space; sleep 0.5
 [ "$(title)" = "TRAXEL" ] && pass "focus back and a key: running" ||
   fail "focus back and a key: running" "$(title)"

@@ -1,7 +1,8 @@
 // Reads a window's picture back from the X server and says where the game's
 // picture lies in it: "WIDTH HEIGHT X Y W H" (the window's size, then the
-// box of its pixels that are not black), and optionally the mean brightness
-// of that box (for a dimmed picture).
+// box of its pixels that are not black), the mean brightness (for a dimmed
+// picture) and how many pixels of the middle third are white (a dimmed
+// picture has none: the pause's label).
 //   window_grab WINDOW_ID [OUT.png]   (OUT.png: the window's picture too)
 //   window_grab --unfocus     (takes the keyboard focus away from every window)
 //   window_grab --destroy WINDOW_ID   (destroys another client's window)
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   if (!img) return 2;
   int x0 = a.width, y0 = a.height, x1 = -1, y1 = -1;
   double sum = 0;
-  long n = 0;
+  long n = 0, white = 0;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       unsigned long p = XGetPixel(img, x, y);
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
       }
       sum += r + g + b;
       ++n;
+      if (r >= 250 && g >= 250 && b >= 250 && x >= a.width / 3 &&
+          x < a.width * 2 / 3 && y >= a.height / 3 && y < a.height * 2 / 3)
+        ++white;
     }
   if (argc == 3) {
     std::vector<unsigned char> rgb(static_cast<size_t>(a.width) * a.height * 3);
@@ -73,8 +77,8 @@ int main(int argc, char** argv) {
       }
     stbi_write_png(argv[2], a.width, a.height, 3, rgb.data(), a.width * 3);
   }
-  std::printf("%d %d %d %d %d %d %.0f\n", a.width, a.height, x0, y0,
-              x1 - x0 + 1, y1 - y0 + 1, n ? sum / n : 0.0);
+  std::printf("%d %d %d %d %d %d %.0f %ld\n", a.width, a.height, x0, y0,
+              x1 - x0 + 1, y1 - y0 + 1, n ? sum / n : 0.0, white);
   XDestroyImage(img);
   XCloseDisplay(dpy);
   return 0;

@@ -201,6 +201,17 @@ bool SdlPresenter::BlackFrame() {
   return frame_.AllBlack();
 }
 
+// While paused, the word "paused" over the picture laid out in `box`,
+// drawn at `origin` (the box's top-left pixel); the panel it covers, in the
+// box's coordinates (empty when not paused).
+FrameRect SdlPresenter::DrawLabel(const FrameRect& box, uint32_t* origin,
+                                  int pitch) {
+  if (!pacer_->Frozen()) return {};
+  const PauseLabel label = LayOutPauseLabel(box.w, box.h);
+  DrawPauseLabel(label, origin, pitch);
+  return label.panel;
+}
+
 // The picture to show: the frame, or while paused the frame in dimmed
 // colours (the presenter's, not the machine's: nothing of the game's state
 // changes).
@@ -264,13 +275,17 @@ void SdlPresenter::PresentCanvas(const FrameRects& changed) {
       std::fill_n(base + static_cast<size_t>(y) * pitch, width, 0u);
     scaler_.Configure(box.w, box.h);
   }
-  const FrameRects& out = scaler_.Scale(
-      Shown(), changed, base + box.y * pitch + box.x, pitch, &frame_);
+  uint32_t* origin = base + box.y * pitch + box.x;
+  const FrameRects& out =
+      scaler_.Scale(Shown(), changed, origin, pitch, &frame_);
+  const FrameRect label = DrawLabel(box, origin, pitch);
   if (dirty_) {
     canvas.CanvasSend(0, 0, width, height);
   } else {
     for (const FrameRect& r : out)
       canvas.CanvasSend(box.x + r.x, box.y + r.y, r.w, r.h);
+    if (!label.Empty())
+      canvas.CanvasSend(box.x + label.x, box.y + label.y, label.w, label.h);
   }
   canvas.CanvasFlush();
 }
@@ -290,6 +305,7 @@ void SdlPresenter::PresentSurface(const FrameRects& changed) {
   auto* origin = reinterpret_cast<uint32_t*>(base) + box.y * pitch + box.x;
   const FrameRects& out =
       scaler_.Scale(Shown(), changed, origin, pitch, &frame_);
+  const FrameRect label = DrawLabel(box, origin, pitch);
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   if (dirty_) {
     SDL_UpdateWindowSurface(window_->Sdl());
@@ -298,6 +314,8 @@ void SdlPresenter::PresentSurface(const FrameRects& changed) {
   sent_.clear();
   for (const FrameRect& r : out)
     sent_.push_back({box.x + r.x, box.y + r.y, r.w, r.h});
+  if (!label.Empty())
+    sent_.push_back({box.x + label.x, box.y + label.y, label.w, label.h});
   if (!sent_.empty())
     SDL_UpdateWindowSurfaceRects(window_->Sdl(), sent_.data(),
                                  static_cast<int>(sent_.size()));
@@ -326,5 +344,16 @@ void SdlPresenter::PresentTexture(const FrameRects& changed) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &dest);
+  if (pacer_->Frozen()) {
+    // The pause's word, over the dimmed picture in the window's pixels.
+    const PauseLabel label = LayOutPauseLabel(box.w, box.h);
+    auto fill = [&](const FrameRect& r, Uint8 level) {
+      SDL_Rect at{box.x + r.x, box.y + r.y, r.w, r.h};
+      SDL_SetRenderDrawColor(renderer_, level, level, level, 255);
+      SDL_RenderFillRect(renderer_, &at);
+    };
+    fill(label.panel, 0);
+    for (const FrameRect& r : label.strokes) fill(r, 255);
+  }
   SDL_RenderPresent(renderer_);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/present/frame.h"
+#include "platform/present/pause_label.h"
 
 class RealTimePacer;
 class SdlWindow;
@@ -48,6 +49,7 @@ class SdlPresenter {
   bool BlackFrame();
   void EndBlank();
   FrameSource Shown();
+  FrameRect DrawLabel(const FrameRect& box, uint32_t* origin, int pitch);
   void PresentSurface(const FrameRects& changed);
   void PresentCanvas(const FrameRects& changed);
   void DrawableSize(int* w, int* h);
