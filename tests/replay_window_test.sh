@@ -116,6 +116,10 @@ TRAXEL_FINAL_SCREEN="$work/watched.png" \
   TRAXEL_FINAL_STATE="$work/watched.state" start watch "$work/watch" \
   --replay "$work/live.trx"
 unset TRAXEL_FINAL_SCREEN TRAXEL_FINAL_STATE
+# A playback says so in its title.
+watch_title=$(xdotool getwindowname "$win" 2>/dev/null)
+[ "$watch_title" = "TRAXEL — replay" ] ||
+  fail "the playback's title is \"$watch_title\", not \"TRAXEL — replay\""
 sleep 6
 key Up Up Return                      # the player's keys do not reach it
 wait_end "$game_pid" 900 || fail "the playback did not end"

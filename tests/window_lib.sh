@@ -18,7 +18,7 @@ start_display() {
 
 window_of() {
   for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --pid "$1" --name '^TRAXEL$' \
+    id=$(xdotool search --onlyvisible --pid "$1" --name '^TRAXEL( |$)' \
       2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1

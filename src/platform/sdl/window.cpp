@@ -61,6 +61,9 @@ bool SdlWindow::Remake() {
 }
 
 void SdlWindow::Show() {
+  // A playback says so from the start: it looks like a game and takes no
+  // keys but Esc and Pause.
+  if (options_.replay) ShowTitle("", false, 0);
   SDL_ShowWindow(window_);
   NoteWindowed();
   SDL_StartTextInput();
@@ -180,6 +183,7 @@ void SdlWindow::ShowTitle(const std::string& note, bool paused, uint64_t now) {
   titleNote_ = !note.empty();
   if (titleNote_) titleNoteUntil_ = now + 2'000'000;
   std::string what = titleNote_ ? note : paused ? "paused" : "";
+  if (options_.replay) what = what.empty() ? "replay" : "replay, " + what;
   std::string title = "TRAXEL";
   if (!what.empty()) title += " \u2014 " + what;
   if (!window_) return;

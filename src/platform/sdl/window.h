@@ -33,7 +33,8 @@ class SdlWindow {
   bool ToggleFullscreen();
 
   // The window's title: "TRAXEL", with "paused" while the machine is, or
-  // `note` for two seconds from real time `now`.
+  // `note` for two seconds from real time `now`; a playback's says
+  // "replay" before them.
   void ShowTitle(const std::string& note, bool paused, uint64_t now);
   bool HasNote() const { return titleNote_; }
   uint64_t NoteUntil() const { return titleNoteUntil_; }
