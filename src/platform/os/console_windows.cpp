@@ -35,8 +35,9 @@ void PcAttachTerminal() {
   }
   // The bytes as the program writes them: a line ends in "\n" as it does
   // on Linux, in a file as on the console.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  // (A program started by a double-click has no streams at all.)
+  if (_fileno(stdout) >= 0) _setmode(_fileno(stdout), _O_BINARY);
+  if (_fileno(stderr) >= 0) _setmode(_fileno(stderr), _O_BINARY);
 }
 
 // The sound drivers of Windows print nothing on stderr: nothing to quiet.
