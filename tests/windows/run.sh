@@ -219,6 +219,9 @@ wine_window() {
   return 1
 }
 echo "== the window under Wine on Xvfb"
+# The user's application data folder in the prefix (%APPDATA%).
+appdata=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d \
+  -path '*/AppData/Roaming' | head -n 1)
 zip=$(ls "$out"/traxel-*-windows-x64.zip 2>/dev/null | head -n 1)
 app=$work/app
 mkdir -p "$app"
@@ -305,14 +308,29 @@ else
     else
       fail "the table changed or was lost"
     fi
+    # The settings and the last replay are in the application data folder,
+    # in the files' own formats: the replay of this window run verifies on
+    # Linux.
+    keys=$(sed -n 's/^\([a-z_]*\) = .*/\1/p' "$appdata/traxel/traxel.conf" 2>/dev/null | tr '\n' ' ')
+    if [ "$keys" = "window_width window_height window_x window_y fullscreen mute volume " ]; then
+      pass "the settings kept in the application data folder, as on Linux"
+    else
+      fail "the settings file holds: $keys"
+    fi
+    rm -rf "$work/verify" && mkdir "$work/verify"
+    said=$(cd "$work/verify" && "$traxel" --verify "$appdata/traxel/last.trx" 2>&1)
+    status=$?
+    echo "the window's last replay, verified on Linux: status $status: $said"
+    case "$status:$said" in
+      "0:replay verified: "*) pass "the window's last replay verifies on Linux" ;;
+      *) fail "the window's last replay does not verify on Linux" ;;
+    esac
     leftover=$(ls -A "$folder" | grep -v -e '^traxel' -e '^SDL2.dll$' \
       -e '^README.txt$' -e '^NOTICE.txt$' -e '^LICENSE-SDL2.txt$')
     [ -z "$leftover" ] || fail "the window left $leftover beside the program"
   fi
   # Started from another folder, the game keeps its table in the user's
   # application data folder, never where it was started.
-  appdata=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d \
-    -path '*/AppData/Roaming' | head -n 1)
   rm -f "$appdata/traxel/traxel.scr"
   mkdir -p "$work/elsewhere"
   (cd "$work/elsewhere" && exec "$wine" "$folder/traxel.exe" --scale 1 --mute) \
