@@ -86,6 +86,7 @@ win() { "$wine" "$@"; }
 echo "== unit tests under Wine"
 for f in $(sed -n '/^set(posix_only_tests/,/)/p' "$checkout/tests/CMakeLists.txt" |
            grep -o 'unit/[a-z_/]*\.cpp'); do
+  [ -f "$checkout/tests/$f" ] || continue
   skip "$f: not built for Windows: its fixtures are POSIX itself (fork and" \
     "wait, FIFOs, symbolic links, file modes, rlimits, flock)"
 done
