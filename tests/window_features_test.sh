@@ -5,13 +5,15 @@
 # another client, the window remembered between runs, and the display lost
 # under a running game (the window killed by another client, the X server
 # killed): each ends with status 0 at once. And after the frames that
-# change little by little, the window shows the picture scaled afresh.
+# change little by little, each of the three ways of presenting shows the
+# picture scaled afresh.
 #
-#   tests/window_features_test.sh TRAXEL WINDOW_GRAB PNG_CHECK
+#   tests/window_features_test.sh TRAXEL WINDOW_GRAB PNG_CHECK PRESENT_SPY
 set -u
 traxel=$(realpath "$1")
 grab=$(realpath "$2")
 png_check=$(realpath "$3")
+spy=$(realpath "$4")
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool missing"; exit 77; }
 done
@@ -29,17 +31,19 @@ pass() { echo "ok   $1${2:+ ($2)}"; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 . "$(dirname "$0")/window_lib.sh"
-start_xvfb() { start_display "$work" || { echo "Xvfb did not start"; exit 1; }; }
+start_xvfb() { start_display "$work" "$@" || { echo "Xvfb did not start"; exit 1; }; }
 stop_xvfb() { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=; }
 
-# Starts the game in $work/run; sets $game_pid and $win.
+# Starts the game in $work/run, with the environment in game_env as well;
+# sets $game_pid and $win.
+game_env=()
 start_game() {
   mkdir -p "$work/run" && cd "$work/run" || exit 1
   local try
   for try in 1 2; do
-    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-      SDL_AUDIODRIVER=dummy "$traxel" "$@" >"$work/stdout" \
-      2>>"$work/stderr" &
+    env "${game_env[@]}" XDG_CONFIG_HOME="$work/config" \
+      XDG_DATA_HOME="$work/data" SDL_AUDIODRIVER=dummy "$traxel" "$@" \
+      >"$work/stdout" 2>>"$work/stderr" &
     game_pid=$!
     # This game's own window (a search by name alone can catch the window
     # of the run before while the server is still taking it down).
@@ -193,32 +197,65 @@ again=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
   fail "full screen without a window manager" "opened $geom, then $again"
 end_game
 
-# ---- The window shows the frame as scaled afresh ----
+# ---- Every present path shows the frame as scaled afresh ----
 # From frame to frame the window redoes only what changed. After the title
-# faded in and flickered, and the sign-in form drawn over it (where then
-# nothing moves), what it shows must be what scaling the whole frame anew
-# gives: the F12 screenshot, which is that, at 1280 x 960.
-start_game || exit 1
-xdotool windowmove --sync "$win" 0 0
-xdotool windowsize --sync "$win" 1280 960; sleep 3
-xdotool key --window "$win" Return; sleep 2
-rm -f traxel-*.png
-xdotool key --window "$win" F12
-for _ in $(seq 30); do ls traxel-*.png >/dev/null 2>&1 && break; sleep 0.1; done
-shot=$(ls traxel-*.png 2>/dev/null | head -n 1)
-if [ -z "$shot" ]; then
-  fail "window as scaled afresh" "F12 wrote no screenshot"
-elif ! "$grab" "$win" "$work/window.png" >/dev/null; then
-  fail "window as scaled afresh" "cannot read the window"
-elif same=$("$png_check" --same "$work/window.png" "$shot"); then
-  pass "window as scaled afresh" "$same"
-else
-  fail "window as scaled afresh" "$same"
-fi
-# The sign-in form keeps Escape for itself: closed as a window is.
-close_window "$win"
-wait_end_ms "$game_pid" 5000 || { fail end "closing did not end it"; kill -9 "$game_pid"; }
-game_pid=
+# faded in and flickered, Alt-Enter there and back, a resize, and the
+# sign-in form drawn over it all (where then nothing moves), what the
+# window shows must be the whole frame as that path shows it: scaled anew
+# by the program (the F12 screenshot, which is that, at 1280 x 960), or by
+# SDL's software renderer, nearest, read back at each frame pixel's middle
+# (the bare frame, F12 with --raw-screenshots). A preloaded spy tells which
+# path the program took; it must be the row's and no other.
+#   row: name | the path | Xvfb's arguments | the game's environment |
+#        F12's option | how the window is compared with the screenshot
+# Under the sanitizers their runtime must come first.
+asan=$(ldd "$traxel" | awk '/libasan/ {print $3}')
+preload=${asan:+$asan:}$spy
+present_rows=(
+  "memory shared with the X server|canvas||||--same"
+  "SDL's window surface (no MIT-SHM)|surface|-extension MIT-SHM|||--same"
+  "SDL's renderer, a texture|texture||SDL_RENDER_DRIVER=software|--raw-screenshots|--sampled"
+)
+for row in "${present_rows[@]}"; do
+  IFS='|' read -r name path xvfb_args game_env options compare <<<"$row"
+  stop_xvfb
+  # shellcheck disable=SC2086  # the arguments split as words on purpose
+  start_xvfb $xvfb_args
+  rm -f "$work/spy.log"
+  # shellcheck disable=SC2206
+  game_env=($game_env PRESENT_SPY_LOG="$work/spy.log" LD_PRELOAD="$preload")
+  # shellcheck disable=SC2086
+  start_game $options || { game_env=(); continue; }
+  game_env=()
+  xdotool windowmove --sync "$win" 0 0
+  xdotool key --window "$win" alt+Return; sleep 1
+  xdotool key --window "$win" alt+Return; sleep 1
+  xdotool windowmove --sync "$win" 0 0
+  xdotool windowsize --sync "$win" 1280 960; sleep 2
+  xdotool key --window "$win" Return; sleep 2
+  rm -f traxel-*.png
+  xdotool key --window "$win" F12
+  for _ in $(seq 30); do ls traxel-*.png >/dev/null 2>&1 && break; sleep 0.1; done
+  shot=$(ls traxel-*.png 2>/dev/null | head -n 1)
+  took=$(sort -u "$work/spy.log" 2>/dev/null | paste -sd, -)
+  if [ "$took" != "$path" ]; then
+    fail "$name" "presented through '${took:-nothing}', not $path"
+  elif [ -z "$shot" ]; then
+    fail "$name" "F12 wrote no screenshot"
+  elif ! "$grab" "$win" "$work/window.png" >/dev/null; then
+    fail "$name" "cannot read the window"
+  elif same=$("$png_check" "$compare" "$work/window.png" "$shot"); then
+    pass "$name" "$same"
+  else
+    fail "$name" "$same"
+  fi
+  # The sign-in form keeps Escape for itself: closed as a window is.
+  close_window "$win"
+  wait_end_ms "$game_pid" 5000 || { fail "$name: end" "closing did not end it"; kill -9 "$game_pid"; }
+  game_pid=
+done
+stop_xvfb
+start_xvfb
 
 # ---- The display lost under a running game ----
 # Each way three times: the game must end with status 0 within 2 s.

@@ -1,19 +1,23 @@
 # Shell helpers the real-window tests share (sourced, not run).
-#   start_display DIR   an Xvfb of our own (it picks a free number, so tests
-#                       may run side by side); sets xvfb_pid, exports DISPLAY
+#   start_display DIR [ARG...]
+#                       an Xvfb of our own (it picks a free number, so tests
+#                       may run side by side), given ARGs as well; sets
+#                       xvfb_pid, exports DISPLAY
 #   window_of PID       the game's window id, once it is mapped
 #   close_window WIN    closes it as a window manager does (WM_DELETE_WINDOW)
 #   wait_end PID N      waits up to N tenths of a second for PID to end and
 #                       sets $status; false when it did not end
 
 start_display() {
-  exec 3>"$1/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$1/xvfb.log" 2>&1 &
+  local dir=$1; shift
+  exec 3>"$dir/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+    >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   exec 3>&-
-  for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
-  [ -s "$1/display" ] || return 1
-  export DISPLAY=":$(cat "$1/display")"
+  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  [ -s "$dir/display" ] || return 1
+  export DISPLAY=":$(cat "$dir/display")"
 }
 
 window_of() {

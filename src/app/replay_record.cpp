@@ -157,7 +157,12 @@ bool StartRecording(const std::string& path, bool window, std::string* why) {
     t.path = path;
     t.asked = true;
     t.file = std::make_unique<ReplayFile>();
-    if (!t.file->Create(path, first, why)) return false;
+    bool discarded = false;
+    if (!t.file->Create(path, first, why, &discarded)) return false;
+    if (discarded)
+      std::fprintf(stderr,
+                   "traxel: %s is the null device: the replay is discarded\n",
+                   Shown(path).c_str());
     rec.targets.push_back(std::move(t));
   }
   if (window) {

@@ -500,6 +500,7 @@ bool ReplayFile::Create(const std::string& path, std::string_view first,
     *error = result.reason;
     return false;
   }
+  discarded_ = result.discarded;
   if (discarded) *discarded = result.discarded;
   failed_ = false;
   return true;
@@ -511,7 +512,8 @@ void ReplayFile::Append(std::string_view bytes) {
 }
 
 bool ReplayFile::Holds(const std::string& path) const {
-  return file_.IsNamed(path);
+  // The null device takes the replay under any name that leads to it.
+  return discarded_ || file_.IsNamed(path);
 }
 
 void ReplayFile::Close() {

@@ -204,6 +204,7 @@ class ReplayFile {
  private:
   PcOpenFile file_;
   bool failed_ = false;
+  bool discarded_ = false;
   int error_ = 0;
 };
 

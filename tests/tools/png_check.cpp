@@ -2,8 +2,8 @@
 // the real-window test.
 // usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK  -> exit 0 when it holds
 //        png_check --same A.png B.png             -> exit 0 when they are
-//        png_check --count FILE R G B X Y W H     -> prints how many pixels
-//                  of the box X Y W H have the colour R G B
+//        png_check --sampled WINDOW.png FRAME.png -> exit 0 when the window
+//                                                    shows FRAME (see Sampled)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,26 +50,47 @@ int Same(const char* a, const char* b) {
   return status;
 }
 
-// The pixels of one colour in a box of the picture (the part of the box
-// outside the picture counts none).
-int Count(char** arg) {
-  int w = 0, h = 0, n = 0;
-  unsigned char* img = stbi_load(arg[0], &w, &h, &n, 3);
-  if (!img) {
-    std::fprintf(stderr, "%s: not a readable PNG\n", arg[0]);
-    return 1;
-  }
-  int v[7];
-  for (int i = 0; i < 7; ++i) v[i] = std::atoi(arg[i + 1]);
-  long count = 0;
-  for (int y = std::max(v[4], 0); y < std::min(v[4] + v[6], h); ++y)
-    for (int x = std::max(v[3], 0); x < std::min(v[3] + v[5], w); ++x) {
-      const unsigned char* p = img + (static_cast<long>(y) * w + x) * 3;
-      count += p[0] == v[0] && p[1] == v[1] && p[2] == v[2];
+// A window's picture read at the middle of each frame pixel's place in the
+// window's 4:3 box (the box the program lays out), against the 640 x 350
+// frame: the same, pixel for pixel, for any nearest scaling of at least 2
+// in each direction, however it rounds at the pixels' edges.
+int Sampled(const char* window, const char* frame) {
+  int ww = 0, wh = 0, fw = 0, fh = 0, n = 0;
+  unsigned char* win = stbi_load(window, &ww, &wh, &n, 3);
+  unsigned char* fr = stbi_load(frame, &fw, &fh, &n, 3);
+  int status = 0;
+  const int bw = std::min(ww, wh * 4 / 3), bh = bw * 3 / 4;
+  const int bx = (ww - bw) / 2, by = (wh - bh) / 2;
+  if (!win || !fr) {
+    std::fprintf(stderr, "%s: not a readable PNG\n", win ? frame : window);
+    status = 1;
+  } else if (fw != 640 || fh != 350 || bw < 2 * fw || bh < 2 * fh) {
+    std::printf("a frame of %dx%d in a box of %dx%d: not sampled\n", fw, fh, bw,
+                bh);
+    status = 1;
+  } else {
+    long differ = 0, first = -1;
+    for (long i = 0; i < static_cast<long>(fw) * fh; ++i) {
+      const long x = i % fw, y = i / fw;
+      const long wx = bx + (2 * x + 1) * bw / (2 * fw);
+      const long wy = by + (2 * y + 1) * bh / (2 * fh);
+      const unsigned char* a = &win[(wy * ww + wx) * 3];
+      const unsigned char* b = &fr[i * 3];
+      const bool same = a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+      if (!same && first < 0) first = i;
+      differ += !same;
     }
-  stbi_image_free(img);
-  std::printf("%ld\n", count);
-  return 0;
+    if (differ) {
+      std::printf("%ld of %dx%d frame pixels differ, the first at %ld,%ld\n",
+                  differ, fw, fh, first % fw, first / fw);
+      status = 1;
+    } else {
+      std::printf("%dx%d frame in a %dx%d box, the same\n", fw, fh, bw, bh);
+    }
+  }
+  if (win) stbi_image_free(win);
+  if (fr) stbi_image_free(fr);
+  return status;
 }
 
 }  // namespace
@@ -77,12 +98,13 @@ int Count(char** arg) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--same")
     return Same(argv[2], argv[3]);
-  if (argc == 10 && std::string(argv[1]) == "--count") return Count(argv + 2);
+  if (argc == 4 && std::string(argv[1]) == "--sampled")
+    return Sampled(argv[2], argv[3]);
   if (argc != 5) {
     std::fprintf(stderr,
                  "usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK\n"
                  "       png_check --same A.png B.png\n"
-                 "       png_check --count FILE R G B X Y W H\n");
+                 "       png_check --sampled WINDOW.png FRAME.png\n");
     return 2;
   }
   int w = 0, h = 0, n = 0;

@@ -2,6 +2,7 @@
 // the run's best score, the table screen with F1, hostile files and saves
 // that fail or are cut short.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -514,6 +516,41 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
   close(writer);
 }
 
+// Runs `body` in a child as a user whom file modes bind: root drops to
+// nobody first, giving it the current directory (reached through the
+// working directory, so its parents need not be open to it). What the body
+// found wrong comes back, "" when all was right.
+std::string InChildAsPlainUser(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string wrong;
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (chown(".", kNobody, kNobody) != 0 ||
+                           chown(kTopScoreFileName, kNobody, kNobody) != 0 ||
+                           setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                           setuid(kNobody) != 0)) {
+      wrong = "cannot become nobody";
+    } else {
+      wrong = body();
+    }
+    (void)!write(fds[1], wrong.data(), wrong.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string said;
+  char chunk[256];
+  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;)
+    said.append(chunk, static_cast<std::size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " child died";
+  return said;
+}
+
 TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {
   struct Case {
     const char* intent;
@@ -528,15 +565,20 @@ TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {
     SCOPED_TRACE(c.intent);
     WriteFile(kTopScoreFileName, old);
     LoadTopScores();
-    chmod(c.path, 0555 & c.mode);
-    bool writable = access(c.path, W_OK) == 0;  // root writes anyway
-    G.HsName[2] = "New";
-    SaveTopScores();
-    chmod(c.path, c.mode);
-    if (writable) GTEST_SKIP() << "running as a user the mode does not stop";
-    EXPECT_EQ(ReadFile(kTopScoreFileName), old);
-    EXPECT_EQ(G.HsName[2].view(), "New");
-    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"traxel.scr"});
+    const std::string wrong = InChildAsPlainUser([&] {
+      chmod(c.path, 0555 & c.mode);
+      if (access(c.path, W_OK) == 0) return std::string("still writable");
+      G.HsName[2] = "New";
+      SaveTopScores();
+      chmod(c.path, c.mode);
+      std::string w;
+      if (ReadFile(kTopScoreFileName) != old) w += "the file changed; ";
+      if (G.HsName[2].view() != "New") w += "the table in memory changed; ";
+      if (DirectoryListing() != std::vector<std::string>{"traxel.scr"})
+        w += "something was left beside it; ";
+      return w;
+    });
+    EXPECT_EQ(wrong, "");
   }
 }
 
