@@ -196,6 +196,13 @@ again=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
   pass "full screen without a window manager" ||
   fail "full screen without a window manager" "opened $geom, then $again"
 end_game
+# Alt-Enter there does nothing, and so full screen is not what is kept.
+start_game || exit 1
+xdotool key --window "$win" alt+Return; sleep 0.5
+end_game
+kept=$(sed -n 's/^fullscreen = //p' "$work/config/traxel/traxel.conf")
+[ "$kept" = no ] && pass "Alt-Enter that nothing gave is not kept" ||
+  fail "Alt-Enter that nothing gave is not kept" "fullscreen = $kept"
 
 # ---- Every present path shows the frame as scaled afresh ----
 # From frame to frame the window redoes only what changed. After the title

@@ -49,6 +49,17 @@ bool SdlWindow::Open(const SdlOptions& options) {
   if (!window_) return false;
   SDL_SetWindowMinimumSize(window_, 320, 240);
   x11_.Attach(window_);
+  if (options_.fullscreen) {
+    // Opened full, it has not been a window yet: the window it comes back
+    // to (and the next run opens) is the one remembered, not none.
+    windowedW_ = place_.w;
+    windowedH_ = place_.h;
+    if (options_.windowPlaced) {
+      windowedX_ = place_.x;
+      windowedY_ = place_.y;
+      windowedKnown_ = true;
+    }
+  }
   return true;
 }
 
@@ -163,6 +174,20 @@ void SdlWindow::NoteWindowed() {
   if (!window_ || Full()) return;
   SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
   SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+  // On X a window is placed by its frame: a window manager puts the frame
+  // where the window was asked to open and the window inside it, while the
+  // place read back is the window's own. Kept as the frame's place, the
+  // next run opens where this one was; kept as the window's, every start
+  // would open the frame's title bar and border lower and further right.
+  // (Without a window manager there is no frame; elsewhere SDL places and
+  // reads the window alike.)
+  const char* driver = SDL_GetCurrentVideoDriver();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (driver && !std::strcmp(driver, "x11") &&
+      SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+    windowedX_ -= left;
+    windowedY_ -= top;
+  }
   windowedKnown_ = true;
 }
 
@@ -175,6 +200,13 @@ bool SdlWindow::ToggleFullscreen() {
     return false;
   }
   bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!full && driver && !std::strcmp(driver, "x11") && !X11WindowManaged()) {
+    // On X nothing but a window manager gives a window the whole screen:
+    // without one the window stays a window, and is kept as one.
+    return false;
+  }
+  NoteWindowed();  // the window it comes back to
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   return true;
 }
