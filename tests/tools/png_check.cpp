@@ -4,6 +4,8 @@
 //        png_check --same A.png B.png             -> exit 0 when they are
 //        png_check --sampled WINDOW.png FRAME.png -> exit 0 when the window
 //                                                    shows FRAME (see Sampled)
+//        png_check --count FILE R G B X Y W H     -> prints how many pixels
+//                  of the box X Y W H have the colour R G B
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +95,28 @@ int Sampled(const char* window, const char* frame) {
   return status;
 }
 
+// The pixels of one colour in a box of the picture (the part of the box
+// outside the picture counts none).
+int Count(char** arg) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* img = stbi_load(arg[0], &w, &h, &n, 3);
+  if (!img) {
+    std::fprintf(stderr, "%s: not a readable PNG\n", arg[0]);
+    return 1;
+  }
+  int v[7];
+  for (int i = 0; i < 7; ++i) v[i] = std::atoi(arg[i + 1]);
+  long count = 0;
+  for (int y = std::max(v[4], 0); y < std::min(v[4] + v[6], h); ++y)
+    for (int x = std::max(v[3], 0); x < std::min(v[3] + v[5], w); ++x) {
+      const unsigned char* p = img + (static_cast<long>(y) * w + x) * 3;
+      count += p[0] == v[0] && p[1] == v[1] && p[2] == v[2];
+    }
+  stbi_image_free(img);
+  std::printf("%ld\n", count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,11 +124,13 @@ int main(int argc, char** argv) {
     return Same(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--sampled")
     return Sampled(argv[2], argv[3]);
+  if (argc == 10 && std::string(argv[1]) == "--count") return Count(argv + 2);
   if (argc != 5) {
     std::fprintf(stderr,
                  "usage: png_check FILE WIDTH HEIGHT MIN_NONBLACK\n"
                  "       png_check --same A.png B.png\n"
-                 "       png_check --sampled WINDOW.png FRAME.png\n");
+                 "       png_check --sampled WINDOW.png FRAME.png\n"
+                 "       png_check --count FILE R G B X Y W H\n");
     return 2;
   }
   int w = 0, h = 0, n = 0;
