@@ -110,6 +110,15 @@ AudioContext.prototype.createScriptProcessor = function() {
 };
 """
 
+# The canvas's size once the game drew its frame at the page's layout (as
+# traxel_canvas_size gives it the game), else false.
+LAID_OUT = """
+var c = document.getElementById('screen'), r = window.devicePixelRatio || 1;
+var w = Math.round(TraxelPage.cssWidth * r);
+var h = Math.round(TraxelPage.cssHeight * r);
+return c.width === w && c.height === h && [w, h];
+"""
+
 TABLE = """wait 4000
 key Down
 key Down
@@ -293,6 +302,23 @@ def region_changed(a, b, x0, y0, x1, y1):
     return any(a[(y * W + x) * 4:(y * W + x) * 4 + 3] !=
                b[(y * W + x) * 4:(y * W + x) * 4 + 3]
                for y in range(y0, y1) for x in range(x0, x1))
+
+
+def screenshot(page, downloads, take):
+    """Takes a screenshot by calling `take`; returns the size of the PNG
+    downloaded (None when it is not a PNG)."""
+    before = set(os.listdir(downloads))
+    take()
+    shot = page.wait_for('the screenshot', lambda: [
+        n for n in set(os.listdir(downloads)) - before
+        if n.startswith('traxel-') and n.endswith('.png')], 10)[0]
+    time.sleep(0.5)
+    with open(os.path.join(downloads, shot), 'rb') as f:
+        png = f.read()
+    if not png.startswith(b'\x89PNG'):
+        return None
+    return (int.from_bytes(png[16:20], 'big'),
+            int.from_bytes(png[20:24], 'big'))
 
 
 def check_title_tune(traxel, audio_check, url, work):
@@ -497,6 +523,7 @@ def main():
         page.js("""
             document.body.style.overflow = 'auto';
             var tall = document.createElement('div');
+            tall.id = 'tall';
             tall.style.height = '5000px';
             document.body.appendChild(tall);
             window.scrollTo(0, 0);
@@ -526,6 +553,11 @@ def main():
         if not page.js('return location.hash === "#here"'):
             fail('the page navigated to ' + page.js('return location.href'))
         check_no_errors(page, 'after the keys')
+        # The page as it was: the tall block leaves the stage no room, and
+        # the next layout (full screen) would give the picture none.
+        page.js("""
+            document.getElementById('tall').remove();
+            document.body.style.overflow = '';""")
 
         step('full screen, the screenshot, the table file')
         page.alt(Keys.ENTER)
@@ -535,23 +567,39 @@ def main():
         page.alt(Keys.ENTER)
         page.wait_for('the end of full screen', lambda: page.js(
             'return !document.fullscreenElement'), 5)
+        # The canvas takes the window's layout again with the game's next
+        # frame, which a busy machine may hold back a while: until then it
+        # still has the full screen's size.
+        w, h = page.wait_for('the canvas laid out for the window', lambda:
+                             page.js(LAID_OUT), 10)
+        if abs(w * 3 - h * 4) > 4:
+            fail('the canvas is %d x %d after full screen, not 4:3' % (w, h))
         downloads = os.path.join(work, 'downloads')
         os.makedirs(downloads)
         driver.execute_cdp_cmd('Browser.setDownloadBehavior', {
             'behavior': 'allow', 'downloadPath': downloads})
-        w, h, _ = page.canvas()
-        driver.find_element('id', 'screenshot').click()
-        shot = page.wait_for('the screenshot', lambda: [
-            n for n in os.listdir(downloads)
-            if n.startswith('traxel-') and n.endswith('.png')], 10)[0]
-        time.sleep(0.5)
-        with open(os.path.join(downloads, shot), 'rb') as f:
-            png = f.read()
-        size = (int.from_bytes(png[16:20], 'big'),
-                int.from_bytes(png[20:24], 'big'))
-        if not png.startswith(b'\x89PNG') or size != (w, h):
+        size = screenshot(page, downloads, driver.find_element(
+            'id', 'screenshot').click)
+        if size != (w, h):
             fail('the screenshot is not the %d x %d canvas: %s' %
                  (w, h, size))
+        # A window too short for the picture: the stage has no room, the
+        # game draws on at the size it had, and a screenshot is that size.
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': 1000, 'height': 40, 'deviceScaleFactor': 1,
+            'mobile': False})
+        page.wait_for('a stage with no room', lambda: page.js(
+            'return document.getElementById("stage").clientHeight === 0'), 5)
+        time.sleep(1)  # the game's frames at the new layout
+        # (The button is out of sight: clicked as a script.)
+        size = screenshot(page, downloads, lambda: page.js(
+            'document.getElementById("screenshot").click()'))
+        if size != (w, h):
+            fail('with no room for the picture the screenshot is %s, not'
+                 ' %d x %d' % (size, w, h))
+        driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+        page.wait_for('the canvas laid out again', lambda:
+                      page.js(LAID_OUT) == [w, h], 10)
         driver.find_element('id', 'save-table').click()
         path = os.path.join(downloads, 'traxel.scr')
         page.wait_for('the table download', lambda: os.path.exists(path) and

@@ -13,8 +13,8 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     wake: null,          // ends the current sleep early (a key came)
-    cssWidth: 0,         // the canvas's size in CSS pixels
-    cssHeight: 0,
+    cssWidth: 640,       // the size the game draws at, in CSS pixels
+    cssHeight: 480,
     audio: null,         // the AudioContext (it sounds after a gesture)
     speaker: null,       // its ScriptProcessorNode
     audioDelay: 0,       // ms from a tone's stamp to its sound
@@ -36,8 +36,15 @@ mergeInto(LibraryManager.library, {
       var ch = Math.max(1, Math.floor(cw * 3 / 4));
       TraxelPage.canvas.style.width = cw + 'px';
       TraxelPage.canvas.style.height = ch + 'px';
+      // A stage with no room for a picture (a window too short for it)
+      // shows next to nothing; the game goes on drawing at the size it had,
+      // so a screenshot then is the picture, not a 1 x 1 file.
+      if (cw < 4 || ch < 3) return;
+      if (cw === TraxelPage.cssWidth && ch === TraxelPage.cssHeight) return;
       TraxelPage.cssWidth = cw;
       TraxelPage.cssHeight = ch;
+      // The game draws the new size at once, also while it waits for a key.
+      if (TraxelPage.wake) Promise.resolve().then(TraxelPage.wake);
     },
 
     Element: function(id) { return document.getElementById(id); },

@@ -286,6 +286,7 @@ class WebBackend : public PcBackend,
       StopIfAsked();
       TickPads();
       QueueArrived();
+      RedrawIfResized();
       if (wakeOnInput && woken_) {
         woken_ = false;
         return;
@@ -309,13 +310,27 @@ class WebBackend : public PcBackend,
     }
   }
 
+  // The size the picture is scaled to: the canvas's, within bounds.
+  static void CanvasSize(int* w, int* h) {
+    traxel_canvas_size(w, h);
+    *w = std::clamp(*w, 1, 4096);
+    *h = std::clamp(*h, 1, 4096);
+  }
+
+  // A new layout of the page (the window resized, full screen) is drawn at
+  // once, also while the game waits for a key and draws nothing of its own.
+  void RedrawIfResized() {
+    if (!open_) return;
+    int w = 0, h = 0;
+    CanvasSize(&w, &h);
+    if (w != scaler_.OutW() || h != scaler_.OutH()) Present();
+  }
+
   // Converts the frame when it changed and sends the changed part of the
   // scaled picture to the canvas.
   void Present() override {
     int w = 0, h = 0;
-    traxel_canvas_size(&w, &h);
-    w = std::clamp(w, 1, 4096);
-    h = std::clamp(h, 1, 4096);
+    CanvasSize(&w, &h);
     bool resized = w != scaler_.OutW() || h != scaler_.OutH();
     // The canvas wants bytes in R, G, B, A order: the frame's 0xAARRGGBB
     // read as little-endian bytes is B, G, R, A. Swapping red and blue in
