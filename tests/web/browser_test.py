@@ -560,6 +560,10 @@ def main():
             document.body.style.overflow = '';""")
 
         step('full screen, the screenshot, the table file')
+        w, h = page.wait_for('the canvas laid out for the window', lambda:
+                             page.js(LAID_OUT), 10)
+        if abs(w * 3 - h * 4) > 4:
+            fail('the canvas is %d x %d, not 4:3' % (w, h))
         page.alt(Keys.ENTER)
         page.wait_for('full screen', lambda: page.js(
             'return document.fullscreenElement &&'
@@ -567,13 +571,11 @@ def main():
         page.alt(Keys.ENTER)
         page.wait_for('the end of full screen', lambda: page.js(
             'return !document.fullscreenElement'), 5)
-        # The canvas takes the window's layout again with the game's next
-        # frame, which a busy machine may hold back a while: until then it
-        # still has the full screen's size.
-        w, h = page.wait_for('the canvas laid out for the window', lambda:
-                             page.js(LAID_OUT), 10)
-        if abs(w * 3 - h * 4) > 4:
-            fail('the canvas is %d x %d after full screen, not 4:3' % (w, h))
+        # The page lays the window out again a moment after full screen
+        # ends, and the game draws that with its next frame: on a busy
+        # machine the canvas keeps the full screen's size a while.
+        page.wait_for('the canvas laid out for the window again', lambda:
+                      page.js(LAID_OUT) == [w, h], 10)
         downloads = os.path.join(work, 'downloads')
         os.makedirs(downloads)
         driver.execute_cdp_cmd('Browser.setDownloadBehavior', {
