@@ -51,14 +51,9 @@ def main():
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    for tool in ('chromium', 'chromedriver'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return bt.SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
+    why = bt.missing()
+    if why:
+        print(why)
         return bt.SKIP
 
     work = tempfile.mkdtemp(prefix='traxel-pad.')
