@@ -2,7 +2,7 @@
 // reading a small file, replacing a file whole (a crash never leaves half a
 // file), the high-score table's lock, and the few questions asked about a
 // name. Paths are UTF-8 strings. Each system's implementation stands in its
-// own file beside this one (files_posix.cpp, ...).
+// own files beside this one (files_posix.cpp; files_*_windows.cpp).
 //
 // Index: Reading - Replacing a file - An open file - The lock - Names and
 // directories.
