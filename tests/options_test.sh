@@ -42,8 +42,10 @@ done <<'CASES'
 CASES
 
 run --help
-for option in --volume --no-focus-pause --raw-screenshots traxel.conf; do
-  grep -q -- "$option" "$dir/out" || { echo "--help lacks $option"; fail=1; }
+# The places are this system's: the XDG directories on Linux.
+for option in --volume --no-focus-pause --raw-screenshots traxel.conf \
+  '$XDG_DATA_HOME/traxel' '$XDG_CONFIG_HOME/traxel/traxel.conf'; do
+  grep -qF -- "$option" "$dir/out" || { echo "--help lacks $option"; fail=1; }
 done
 
 mkdir -p "$dir/config/traxel"

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     case Options::Action::kHelp:
       std::fputs(kUsageText, stdout);
       std::fputs("\n", stdout);
-      std::fputs(kHelpText, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return 0;
     case Options::Action::kVersion:
       std::printf("traxel %s\n", TRAXEL_VERSION);

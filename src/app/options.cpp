@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/headless/script.h"
+#include "platform/os/places.h"
 
 const char kUsageText[] =
     "usage: traxel [--fullscreen] [--scale N] [--mute] [--volume N]\n"
@@ -16,41 +17,53 @@ const char kUsageText[] =
     "       traxel --verify FILE\n"
     "       traxel --help | --version\n";
 
-const char kHelpText[] =
-    "TRAXEL - claim the red field, dodge the meanies.\n"
-    "\n"
-    "  --fullscreen       start in fullscreen (Alt-Enter toggles)\n"
-    "  --scale N          window of N x 640 x 480 pixels, N from 1 to 16\n"
-    "  --mute             no sound\n"
-    "  --volume N         the speaker's level, N from 0 to 100 (turns a\n"
-    "                     remembered --mute off)\n"
-    "  --no-focus-pause   play on when the window loses focus\n"
-    "  --raw-screenshots  F12 writes the bare 640 x 350 frame, not the\n"
-    "                     picture as shown\n"
-    "  --desktop          keep the high-score file in $XDG_DATA_HOME/traxel\n"
-    "                     (~/.local/share/traxel), as the desktop menu does\n"
-    "  --record FILE      record the run as a replay in FILE (every run in\n"
-    "                     the window is also kept as last.trx in the data\n"
-    "                     directory, $XDG_DATA_HOME/traxel)\n"
-    "  --replay FILE      play a replay back in the window (Esc stops it)\n"
-    "  --verify FILE      play a replay back headless and check it: status\n"
-    "                     0 verified, 1 it went another way or a check\n"
-    "                     was never reached, 2 refused, 3 verified but not\n"
-    "                     a clean run (the test keys), 4 interrupted, 6 no\n"
-    "                     place to play it back; --record FILE ends with 5\n"
-    "                     when FILE could not be written to its end\n"
-    "  --headless SCRIPT  run without a window, driven by SCRIPT\n"
-    "  --help             this text\n"
-    "  --version          the version\n"
-    "\n"
-    "Without a display the game prints \"Graphics error\" and ends with\n"
-    "status 69 (a window run and --replay alike).\n"
-    "\n"
-    "Pause freezes the game until the next key. F12 writes a screenshot\n"
-    "traxel-YYYYMMDD-HHMMSS.png here (with --desktop in the desktop's\n"
-    "pictures directory). The window's size and place, full\n"
-    "screen and the sound are kept in $XDG_CONFIG_HOME/traxel/traxel.conf\n"
-    "(~/.config/traxel/traxel.conf); options given here win over it.\n";
+// --help: the options and what they do, with this system's places where the
+// files go (kPcPlacesHelp).
+std::string HelpText() {
+  return std::string(
+             "TRAXEL - claim the red field, dodge the meanies.\n"
+             "\n"
+             "  --fullscreen       start in fullscreen (Alt-Enter toggles)\n"
+             "  --scale N          window of N x 640 x 480 pixels, N from 1 to "
+             "16\n"
+             "  --mute             no sound\n"
+             "  --volume N         the speaker's level, N from 0 to 100 (turns "
+             "a\n"
+             "                     remembered --mute off)\n"
+             "  --no-focus-pause   play on when the window loses focus\n"
+             "  --raw-screenshots  F12 writes the bare 640 x 350 frame, not "
+             "the\n"
+             "                     picture as shown\n") +
+         kPcPlacesHelp.desktopOption +
+         "  --record FILE      record the run as a replay in FILE (every run "
+         "in\n"
+         "                     the window is also kept as last.trx in the "
+         "data\n"
+         "                     directory, " +
+         kPcPlacesHelp.dataDirectory +
+         ")\n"
+         "  --replay FILE      play a replay back in the window (Esc stops "
+         "it)\n"
+         "  --verify FILE      play a replay back headless and check it: "
+         "status\n"
+         "                     0 verified, 1 it went another way or a check\n"
+         "                     was never reached, 2 refused, 3 verified but "
+         "not\n"
+         "                     a clean run (the test keys), 4 interrupted, 6 "
+         "no\n"
+         "                     place to play it back; --record FILE ends with "
+         "5\n"
+         "                     when FILE could not be written to its end\n"
+         "  --headless SCRIPT  run without a window, driven by SCRIPT\n"
+         "  --help             this text\n"
+         "  --version          the version\n"
+         "\n"
+         "Without a display the game prints \"Graphics error\" and ends with\n"
+         "status 69 (a window run and --replay alike).\n"
+         "\n"
+         "Pause freezes the game until the next key. " +
+         kPcPlacesHelp.closing;
+}
 
 namespace {
 

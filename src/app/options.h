@@ -31,4 +31,4 @@ Options ParseOptions(int argc, const char* const* argv);
 SdlOptions ResolveSdlOptions(const Options& options, const PcConfig& config);
 
 extern const char kUsageText[];  // the usage lines, for stderr or --help
-extern const char kHelpText[];   // the options, one a line, for --help
+std::string HelpText();          // the options, one a line, for --help

@@ -111,6 +111,28 @@ for t in "$out"/build/tests/*_tests.exe; do
   fi
 done
 
+# ---- --help names the Windows places ----
+echo "== --help"
+(cd "$work" && win "$exe" --help) >"$work/help-windows.txt" 2>"$work/help.err"
+status=$?
+"$linux_build/traxel" --help >"$work/help-linux.txt"
+options() { grep -oE '^  --[a-z-]+' "$1" | tr -d ' '; }
+if [ "$status" -ne 0 ]; then
+  fail "--help: status $status: $(head -3 "$work/help.err")"
+elif grep -q 'XDG\|~/' "$work/help-windows.txt"; then
+  fail "--help names Linux places: $(grep 'XDG\|~/' "$work/help-windows.txt")"
+elif ! grep -qF '%APPDATA%\traxel\traxel.conf' "$work/help-windows.txt" ||
+     ! grep -qF 'beside traxel.exe' "$work/help-windows.txt" ||
+     [ "$(grep -cF '%APPDATA%\traxel' "$work/help-windows.txt")" -lt 3 ]; then
+  fail "--help does not name the application data folder for the table," \
+    "last.trx and the settings, or the table beside traxel.exe"
+elif [ "$(options "$work/help-windows.txt")" != "$(options "$work/help-linux.txt")" ]; then
+  fail "--help lists other options than on Linux"
+else
+  pass "--help names the application data folder (%APPDATA%) and the folder" \
+    "of traxel.exe, the same options as on Linux"
+fi
+
 # ---- Every scenario, Linux and Windows, byte for byte ----
 echo "== scenarios: traxel (Linux) and traxel.exe (Wine), outputs compared"
 printf '%-30s %6s %7s  %s\n' scenario files status "Windows = Linux"

@@ -31,6 +31,17 @@ std::string PcPicturesDirectory();
 std::string PcUserDirFromFile(std::string_view bytes, std::string_view name,
                               const std::string& home);
 
+// How --help names these places on this system: the --desktop option's
+// lines, the data directory (where last.trx goes) and the closing sentences
+// after "Pause freezes the game until the next key. " (screenshots, the
+// table and the settings file).
+struct PcPlacesHelp {
+  const char* desktopOption;
+  const char* dataDirectory;
+  const char* closing;
+};
+extern const PcPlacesHelp kPcPlacesHelp;
+
 // The local time of day in microseconds since midnight.
 uint64_t PcLocalTimeOfDayMicros();
 

@@ -90,3 +90,14 @@ std::string PcLocalTimeText(const char* format) {
   const std::size_t n = std::strftime(text, sizeof text, format, &tm);
   return std::string(text, n);
 }
+
+const PcPlacesHelp kPcPlacesHelp = {
+    "  --desktop          keep the high-score file in $XDG_DATA_HOME/traxel\n"
+    "                     (~/.local/share/traxel), as the desktop menu does\n",
+    "$XDG_DATA_HOME/traxel",
+    "F12 writes a screenshot\n"
+    "traxel-YYYYMMDD-HHMMSS.png here (with --desktop in the desktop's\n"
+    "pictures directory). The window's size and place, full\n"
+    "screen and the sound are kept in $XDG_CONFIG_HOME/traxel/traxel.conf\n"
+    "(~/.config/traxel/traxel.conf); options given here win over it.\n",
+};

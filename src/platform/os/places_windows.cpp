@@ -72,3 +72,19 @@ std::string PcLocalTimeText(const char* format) {
   const std::size_t n = std::strftime(text, sizeof text, format, &tm);
   return std::string(text, n);
 }
+
+// A game in the window keeps its table beside traxel.exe only when started
+// from the program's own folder where it may write (main.cpp); the settings
+// are always in %APPDATA%\traxel.
+const PcPlacesHelp kPcPlacesHelp = {
+    "  --desktop          keep the high-score file in %APPDATA%\\traxel\n"
+    "                     wherever the game is started\n",
+    "%APPDATA%\\traxel",
+    "F12 writes a screenshot\n"
+    "traxel-YYYYMMDD-HHMMSS.png beside the high-score file (with --desktop\n"
+    "in the Pictures folder). A game in the window keeps the high-score\n"
+    "file traxel.scr beside traxel.exe when it is started from the\n"
+    "program's own folder and may write there, else in %APPDATA%\\traxel.\n"
+    "The window's size and place, full screen and the sound are kept in\n"
+    "%APPDATA%\\traxel\\traxel.conf; options given here win over it.\n",
+};
