@@ -115,7 +115,14 @@ void SdlBackend::SleepUntil(uint64_t until, bool wakeOnInput) {
       if (wakeOnInput) return;
     }
     uint64_t now = RealNow();
-    if (window_.HasNote() && now >= window_.NoteUntil()) ShowTitle("");
+    if (window_.HasNote() && now >= window_.NoteUntil()) {
+      // Setting the title talks to the X server, and Xlib may read what
+      // came meanwhile into its own queue, which the wait below would not
+      // see: look at the queues again first (a key or a close request
+      // could otherwise wait for the next event).
+      ShowTitle("");
+      continue;
+    }
     if (now >= until) return;
     // A note in the title bar goes at its time even in a long sleep.
     uint64_t wake =
