@@ -7,9 +7,10 @@
 #     against the scenario's expectations too;
 #   - replays across systems: recorded on Linux and verified by traxel.exe,
 #     recorded by traxel.exe and verified on Linux;
-#   - the window from the unpacked zip: the title's red panels, the menu
-#     arrow moved by a key, F12's screenshot beside the program, closing the
-#     window ending with status 0, the table whole.
+#   - --help naming the Windows places; the game's icon in traxel.exe;
+#   - the window from the unpacked zip: its icon, the title's red panels,
+#     the menu arrow moved by a key, F12's screenshot beside the program,
+#     closing the window ending with status 0, the table whole.
 # usage: tests/windows/run.sh CHECKOUT BUILD_WINDOWS   (./windows --test)
 set -u
 checkout=$(cd "$1" && pwd)
@@ -241,6 +242,41 @@ wine_window() {
   done
   return 1
 }
+# ---- The icon in traxel.exe ----
+echo "== the icon"
+zipped=$work/zipped
+mkdir -p "$zipped"
+zip=$(ls "$out"/traxel-*-windows-x64.zip 2>/dev/null | head -n 1)
+[ -n "$zip" ] && python3 -m zipfile -e "$zip" "$zipped" >/dev/null 2>&1
+packed=$(find "$zipped" -name traxel.exe | head -n 1)
+# Every picture of the icon file (PNG images, sizes 16 to 256) is in the
+# resource section of the packed, stripped program byte for byte.
+icon_check=$(python3 - "$out/build/generated/traxel.ico" "${packed:-none}" <<'PY'
+import struct, sys
+ico = open(sys.argv[1], "rb").read()
+exe = open(sys.argv[2], "rb").read()
+count = struct.unpack_from("<3H", ico)[2]
+sizes = []
+for i in range(count):
+    w, h, _, _, _, _, n, at = struct.unpack_from("<4B2H2I", ico, 6 + 16 * i)
+    image = ico[at:at + n]
+    if image[:8] != b"\x89PNG\r\n\x1a\n" or image not in exe:
+        print("image %d (%d x %d) not in traxel.exe as a PNG" % (i, w or 256, h or 256))
+        sys.exit(1)
+    sizes.append(str(w or 256))
+print(" ".join(sizes))
+PY
+)
+if [ -z "$packed" ]; then
+  fail "no traxel.exe in the zip"
+elif ! x86_64-w64-mingw32-objdump -h "$packed" | grep -q ' \.rsrc '; then
+  fail "traxel.exe has no resource section"
+elif [ "$icon_check" != "16 32 48 64 128 256" ]; then
+  fail "the icon in traxel.exe: ${icon_check:-no icon file}"
+else
+  pass "traxel.exe holds the game's icon (.rsrc; PNG images $icon_check)"
+fi
+
 echo "== the window under Wine on Xvfb"
 # The user's application data folder in the prefix (%APPDATA%).
 appdata=$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -type d \
@@ -264,6 +300,35 @@ else
   else
     pass "the window opened"
     sleep 5  # the title fades in
+    # The window's icon is the game's own: its 32 x 32 picture (as Wine
+    # hands it to X) holds as many blue, red and white pixels as the desktop
+    # icon of the Linux build, and nothing else.
+    xprop -id "$win_id" -notype 32c _NET_WM_ICON >"$work/icon.txt" 2>&1
+    icon=$(python3 - "$work/icon.txt" <<'PY'
+import sys
+text = open(sys.argv[1]).read().partition("=")[2]
+values = [int(v) for v in text.replace(",", " ").split()]
+while len(values) >= 2:
+    w, h = values[0], values[1]
+    pixels, values = values[2:2 + w * h], values[2 + w * h:]
+    if (w, h) == (32, 32) and len(pixels) == w * h:
+        colours = {0xFF0000AA: 0, 0xFFAA0000: 0, 0xFFFFFFFF: 0}
+        for p in pixels:
+            colours[p] = colours.get(p, 0) + 1
+        print(" ".join(str(n) for n in colours.values()))
+        break
+PY
+)
+    desktop=
+    for rgb in "0 0 170" "170 0 0" "255 255 255"; do
+      desktop="$desktop $("$png_check" --count "$linux_build/icons/traxel-32.png" $rgb 0 0 32 32)"
+    done
+    echo "window icon 32 x 32 blue red white (others): ${icon:-none}; desktop icon:$desktop"
+    if [ -n "$icon" ] && [ "$icon" = "${desktop# }" ]; then
+      pass "the window shows the game's own icon"
+    else
+      fail "the window's icon is not the game's ($(head -c 200 "$work/icon.txt"))"
+    fi
     # Where the picture lies in the window, and its title screen.
     box=$("$window_grab" "$win_id" "$work/title.png")
     cp "$work/title.png" "$out/window-under-wine.png"
