@@ -312,10 +312,9 @@ while len(values) >= 2:
     w, h = values[0], values[1]
     pixels, values = values[2:2 + w * h], values[2 + w * h:]
     if (w, h) == (32, 32) and len(pixels) == w * h:
-        colours = {0xFF0000AA: 0, 0xFFAA0000: 0, 0xFFFFFFFF: 0}
-        for p in pixels:
-            colours[p] = colours.get(p, 0) + 1
-        print(" ".join(str(n) for n in colours.values()))
+        colours = [0xFF0000AA, 0xFFAA0000, 0xFFFFFFFF]  # blue, red, white
+        counts = [pixels.count(c) for c in colours]
+        print(" ".join(str(n) for n in counts + [len(pixels) - sum(counts)]))
         break
 PY
 )
@@ -323,8 +322,9 @@ PY
     for rgb in "0 0 170" "170 0 0" "255 255 255"; do
       desktop="$desktop $("$png_check" --count "$linux_build/icons/traxel-32.png" $rgb 0 0 32 32)"
     done
-    echo "window icon 32 x 32 blue red white (others): ${icon:-none}; desktop icon:$desktop"
-    if [ -n "$icon" ] && [ "$icon" = "${desktop# }" ]; then
+    echo "icon 32 x 32, pixels blue red white other: window ${icon:-none};" \
+      "desktop icon$desktop 0"
+    if [ -n "$icon" ] && [ "$icon" = "${desktop# } 0" ]; then
       pass "the window shows the game's own icon"
     else
       fail "the window's icon is not the game's ($(head -c 200 "$work/icon.txt"))"
