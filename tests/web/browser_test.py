@@ -181,26 +181,6 @@ def flat_places(colours, step_px=10, reach=4):
 
 # ---- The browser ----
 
-def missing(*tools):
-    """Why the browser tests cannot run here (a line to print before
-    exiting with SKIP), or None."""
-    for tool in ('chromium', 'chromedriver') + tools:
-        if not shutil.which(tool):
-            return 'SKIPPED: %s is not installed' % tool
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        return 'SKIPPED: python3-selenium is not installed'
-    return None
-
-
-def choose_file(driver, page, chooser_id, path):
-    """Gives the page's hidden file chooser `path`, as the player picking
-    it does."""
-    chooser = driver.find_element('id', chooser_id)
-    page.js('arguments[0].hidden = false;', chooser)
-    chooser.send_keys(os.path.abspath(path))
-
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass

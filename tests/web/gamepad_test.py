@@ -51,9 +51,14 @@ def main():
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    why = bt.missing()
-    if why:
-        print(why)
+    for tool in ('chromium', 'chromedriver'):
+        if not shutil.which(tool):
+            print('SKIPPED: %s is not installed' % tool)
+            return bt.SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
         return bt.SKIP
 
     work = tempfile.mkdtemp(prefix='traxel-pad.')

@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_test as bt  # noqa: E402
@@ -63,9 +64,14 @@ def main():
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    why = bt.missing('cmake')
-    if why:
-        print(why)
+    for tool in ('chromium', 'chromedriver', 'cmake'):
+        if not shutil.which(tool):
+            print('SKIPPED: %s is not installed' % tool)
+            return bt.SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
         return bt.SKIP
 
     work = tempfile.mkdtemp(prefix='traxel-offline.')

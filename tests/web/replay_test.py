@@ -86,14 +86,25 @@ def ended(page):
     return page.js('return !document.getElementById("ended").hidden')
 
 
+def load_replay(driver, page, path):
+    chooser = driver.find_element('id', 'replay-file')
+    page.js('arguments[0].hidden = false;', chooser)
+    chooser.send_keys(path)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    why = bt.missing()
-    if why:
-        print(why)
+    for tool in ('chromium', 'chromedriver'):
+        if not shutil.which(tool):
+            print('SKIPPED: %s is not installed' % tool)
+            return bt.SKIP
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        print('SKIPPED: python3-selenium is not installed')
         return bt.SKIP
     from selenium.webdriver.common.keys import Keys
 
@@ -163,8 +174,7 @@ def main():
         w, h, end = read_png_rgb(os.path.join(native, 'end.png'))
         if (w, h) != (bt.W, bt.H):
             bt.fail('the final picture is %d x %d' % (w, h))
-        bt.choose_file(driver, page, 'replay-file',
-                       os.path.join(native, 'rec.trx'))
+        load_replay(driver, page, os.path.join(native, 'rec.trx'))
         page.wait_for('the playback', lambda: page.js(
             'return document.title.indexOf("replay") >= 0 &&'
             ' !document.getElementById("playback").hidden'), 15)
@@ -189,8 +199,7 @@ def main():
         bt.check_no_errors(page, 'in the playback')
 
         bt.step('Esc stops a playback')
-        bt.choose_file(driver, page, 'replay-file',
-                       os.path.join(native, 'rec.trx'))
+        load_replay(driver, page, os.path.join(native, 'rec.trx'))
         page.wait_for('the playback', lambda: page.js(
             'return document.title.indexOf("replay") >= 0'), 15)
         time.sleep(3)

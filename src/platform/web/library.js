@@ -426,70 +426,6 @@ mergeInto(LibraryManager.library, {
 
     TablePath: function() { return TraxelPage.tableDir + '/traxel.scr'; },
 
-    // ---- One table for all tabs ----
-    // Every tab keeps its copy of the game's directory; the table in the
-    // browser's storage is written only under the browser's lock (Web
-    // Locks, where the browser has them), by a save that read it afresh
-    // under that lock (pre.js keeps the other writes of the directory off
-    // the table).
-    tableHeld: false,
-    tableRelease: null,
-
-    TakeTable: function(path, done) {
-      var page = TraxelPage;
-      var held = function(release) {
-        page.tableHeld = true;
-        page.tableRelease = release;
-        page.RefreshTable(path, done);
-      };
-      if (navigator.locks && navigator.locks.request) {
-        navigator.locks.request('traxel-table', function() {
-          return new Promise(function(release) { held(release); });
-        }).catch(function() {
-          if (!page.tableHeld) held(null);
-        });
-      } else {
-        held(null);
-      }
-    },
-
-    ReleaseTable: function() {
-      var page = TraxelPage, release = page.tableRelease;
-      page.tableHeld = false;
-      page.tableRelease = null;
-      if (release) release();
-    },
-
-    // What the storage holds for the table now (another tab may have
-    // saved since this one read it) becomes this tab's copy.
-    RefreshTable: function(path, done) {
-      var page = TraxelPage;
-      TraxelStorage.Entry(path, function(entry) {
-        if (entry === undefined) {
-          // No storage to be had: the copy is all there is.
-        } else if (entry === null) {
-          // Nothing stored yet.
-        } else if (!TraxelStorage.Readable(entry)) {
-          TraxelStorage.Forget(path);
-          page.TableDamaged();
-        } else {
-          try {
-            var c = entry.contents;  // stored as an Int8Array
-            FS.writeFile(path, new Uint8Array(c.buffer, c.byteOffset,
-                                              c.byteLength));
-          } catch (e) {
-            page.TableDamaged();
-          }
-        }
-        done();
-      });
-    },
-
-    TableDamaged: function() {
-      TraxelPage.Status('The table kept in this browser could not be read: ' +
-                        'the next save, or "Load table", replaces it.');
-    },
-
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
     SaveTable: function() {
       var data;
@@ -517,16 +453,13 @@ mergeInto(LibraryManager.library, {
         return;
       }
       file.arrayBuffer().then(function(bytes) {
-        var page = TraxelPage, path = page.TablePath();
-        page.TakeTable(path, function() {
-          FS.writeFile(path + '.load', new Uint8Array(bytes));
-          FS.rename(path + '.load', path);
-          FS.syncfs(false, function(error) {
-            page.ReleaseTable();
-            page.Status(error ? 'The table could not be stored.'
-                              : 'Table loaded: it shows from the next ' +
-                                'game, or after a reload.');
-          });
+        var path = TraxelPage.TablePath();
+        FS.writeFile(path + '.load', new Uint8Array(bytes));
+        FS.rename(path + '.load', path);
+        FS.syncfs(false, function(error) {
+          TraxelPage.Status(error ? 'The table could not be stored.'
+                                  : 'Table loaded: it shows from the next ' +
+                                    'game, or after a reload.');
         });
       });
     },
@@ -628,27 +561,6 @@ mergeInto(LibraryManager.library, {
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
     page.KeepOffline();
-    if (Module['traxelTableDamaged']) page.TableDamaged();
-  },
-
-  // ---- The shared table ----
-  // The game takes (locked 1) or gives up the lock of the table `path`.
-  traxel_shared_file__deps: ['$TraxelPage', '$FS'],
-  traxel_shared_file: function(pathPtr, locked) {
-    var page = TraxelPage;
-    var path = UTF8ToString(pathPtr);
-    if (path[0] !== '/') path = FS.cwd() + '/' + path;
-    return Asyncify.handleSleep(function(wakeUp) {
-      if (locked) {
-        page.TakeTable(path, function() { wakeUp(); });
-        return;
-      }
-      // What the save wrote is stored before another tab may read it.
-      FS.syncfs(false, function() {
-        page.ReleaseTable();
-        wakeUp();
-      });
-    });
   },
 
   // ---- Gamepads ----
