@@ -231,6 +231,50 @@ else
 fi
 WINEPREFIX="$work/user-prefix" "$wineserver" -k >/dev/null 2>&1
 
+# ---- Ctrl-C ----
+# Ctrl-C typed at the console a game runs in ends it as a signal does on
+# Linux: at once, status 0, the run's best score saved. Wine turns the ^C
+# of a terminal into the console's event, so the run gets a pseudo-terminal
+# of its own (script(1)); it is typed once the game has scored.
+echo "== Ctrl-C"
+. "$checkout/tests/game_scripts.sh"
+mkdir -p "$work/ctrlc"
+{
+  sign_in qv
+  printf 'key Alt-Minus\nwait 200\n'
+  printf 'key Left\nwait 150\nkey Up\nwait 2000\n'
+  printf 'key Right\nwait 102\nkey Down\nwait 2000\n'
+  printf 'state scored.txt\n'
+  for _ in $(seq 30); do printf 'wait 86400000\n'; done
+  printf 'state sentinel.txt\n'
+} >"$work/ctrlc/run.script"
+(
+  for _ in $(seq 600); do
+    [ -f "$work/ctrlc/scored.txt" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  printf '\003'
+  # Held open until the game has gone, so script(1) keeps its terminal.
+  for _ in $(seq 600); do
+    [ -f "$work/ctrlc/ended" ] && break
+    sleep 0.1
+  done
+) | (cd "$work/ctrlc" && timeout 120 script -qec \
+  "\"$wine\" \"$exe\" --headless run.script 2>stderr; echo \$? >status; touch ended" \
+  /dev/null) >/dev/null 2>&1
+status=$(cat "$work/ctrlc/status" 2>/dev/null || echo none)
+entry=$(tr -d '\r' <"$work/ctrlc/traxel.scr" 2>/dev/null |
+  awk '$0 == "qv" { getline s; getline l; print s+0, l; exit }')
+if [ "$status" = 0 ] && [ -f "$work/ctrlc/scored.txt" ] &&
+   [ ! -f "$work/ctrlc/sentinel.txt" ] && [ "$entry" = "330 1" ]; then
+  pass "Ctrl-C ends the game with status 0 and the best score saved"
+else
+  sed 's/^/  /' "$work/ctrlc/stderr" 2>/dev/null | head -5
+  fail "Ctrl-C: status $status, entry '${entry:-none}'," \
+    "$([ -f "$work/ctrlc/sentinel.txt" ] && echo "ran to its end" || echo "ended early")"
+fi
+
 # ---- The window, from the unpacked zip ----
 # The game's window, once it shows (up to N tenths of a second, default 300:
 # Wine starts slowly).

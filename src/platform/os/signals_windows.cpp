@@ -38,5 +38,5 @@ void PcInstallSignalHandlers() {
 bool PcSignalNoted() { return signalled.load(); }
 
 void PcCheckSignal() {
-  if (signalled.load()) throw ProgramExit{0};
+  if (signalled.load()) throw ProgramExit{0, true};
 }

@@ -1,15 +1,18 @@
 // The OS seam as every system must keep it: names in any letters, the lock
 // excluding a second holder, a file kept open after its replace, a dead
-// writer's temporary swept away, and a replace that fails leaving the old
-// file whole. Run on Linux and, built for Windows, under Wine.
+// writer's temporary swept away, a replace that fails leaving the old file
+// whole, and Ctrl-C ending the run as a player's leaving. Run on Linux and,
+// built for Windows, under Wine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "platform/os/files.h"
 #include "platform/os/places.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -136,6 +139,41 @@ TEST_F(OsSeamTest, AReplaceThatFailsLeavesTheOldFileWholeAndNoTemporary) {
   // A missing directory above the name, not to be made: nothing at all.
   EXPECT_FALSE(PcReplaceFile(At("no/such/dir/traxel.conf"), "x", {}, &result));
   EXPECT_EQ(Names(), std::vector<std::string>{"shot.png"});
+}
+
+}  // namespace
+
+// ---- Interrupts ----
+
+namespace {
+
+#ifndef _WIN32
+// SIGINT reaches the program as Ctrl-C sends it; the next platform check
+// unwinds as a player's leaving, so the run's best score is saved on the
+// way out.
+void InterruptThenCheck() {
+  PcInstallSignalHandlers();
+  std::raise(SIGINT);
+  if (!PcSignalNoted()) std::_Exit(4);
+  try {
+    PcCheckSignal();
+  } catch (const ProgramExit& e) {
+    std::_Exit(e.status == 0 && e.left ? 0 : 2);
+  }
+  std::_Exit(5);
+}
+#endif
+
+TEST(OsSignals, CtrlCEndsTheRunAsLeaving) {
+#ifdef _WIN32
+  // Wine sends a console's Ctrl-C event only through a terminal: the
+  // Windows tests type it at traxel.exe in a pseudo-terminal instead.
+  GTEST_SKIP() << "Ctrl-C is typed at traxel.exe by the Windows tests";
+#else
+  // exit 0: unwound as leaving; 2: unwound but not as leaving; 4: never
+  // noted; 5: noted but no unwinding.
+  EXPECT_EXIT(InterruptThenCheck(), testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
