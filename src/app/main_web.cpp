@@ -3,6 +3,8 @@
 // recorded as the window's games are (the last replay beside the table), or
 // a replay the player loaded, played back.
 
+#include <emscripten/emscripten.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +31,16 @@ int RunGame() {
 }
 
 }  // namespace
+
+extern "C" {
+// The page is being closed or hidden (pagehide, visibilitychange): the
+// run's best score is saved as any other way out saves it, when a game was
+// played. The page keeps the storage from waiting meanwhile, so the table
+// file is written at once and the page copies it before it goes.
+EMSCRIPTEN_KEEPALIVE void traxel_save_on_leaving() {
+  PcSaveBestScoreOnLeaving();
+}
+}
 
 int main() {
   // The high-score table is kept in the current directory, as on DOS.

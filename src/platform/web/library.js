@@ -534,8 +534,17 @@ mergeInto(LibraryManager.library, {
     });
     // A hidden page pauses the game (the next key goes on), and its sound
     // stops with it.
+    // A page closed, reloaded or hidden (phones close hidden tabs without
+    // a word) keeps the run's best score: saved now, journalled for the
+    // next start. A replay being watched is not the viewer's game, and an
+    // ended game has saved already.
+    var leave = function() {
+      if (!page.ended && !page.playback) TraxelJournal.Leave();
+    };
+    window.addEventListener('pagehide', leave);
     document.addEventListener('visibilitychange', function() {
       var visible = document.visibilityState === 'visible';
+      if (!visible) leave();
       _traxel_visibility(visible ? 1 : 0);
       if (page.audio && !page.ended)
         visible ? page.audio.resume() : page.audio.suspend();
