@@ -4,7 +4,7 @@
 # nothing and says so, leaving the null device as it is; --verify with
 # TMPDIR on a full disk says why with the system's true reason and a status
 # of its own (6), not that of a refused replay.
-# usage: special_files_test.sh TRAXEL
+# usage: device_files_test.sh TRAXEL
 set -u
 traxel=$1
 
