@@ -292,6 +292,30 @@ class Page:
              (what, best[0]))
 
 
+
+def missing_prerequisite(tools=('chromium', 'chromedriver')):
+    """Says SKIPPED and gives the reason when a tool or selenium is
+    missing; None when everything the browser tests need is there."""
+    for tool in tools:
+        if not shutil.which(tool):
+            return 'SKIPPED: %s is not installed' % tool
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return 'SKIPPED: python3-selenium is not installed'
+    return None
+
+
+def open_session(page_dir, prefix):
+    """A work directory, the page served from page_dir and a browser with
+    a fresh profile there: (work, server, url, driver)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    server = serve(page_dir)
+    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
+    driver = start_browser(os.path.join(work, 'profile'))
+    _driver[0] = driver
+    return work, server, url, driver
+
 def check_no_errors(page, when):
     errors = page.errors()
     if errors:

@@ -12,7 +12,6 @@ usage: leave_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -28,23 +27,14 @@ def main():
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    for tool in ('chromium', 'chromedriver'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return bt.SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
+    missing = bt.missing_prerequisite()
+    if missing:
+        print(missing)
         return bt.SKIP
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
 
-    work = tempfile.mkdtemp(prefix='traxel-leave.')
-    server = bt.serve(page_dir)
-    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
-    driver = bt.start_browser(os.path.join(work, 'profile'))
-    bt._driver[0] = driver
+    work, server, url, driver = bt.open_session(page_dir, 'traxel-leave.')
     try:
         ref = bt.headless(traxel, bt.SIGN_IN, os.path.join(work, 'signin'))
         page = bt.Page(driver)

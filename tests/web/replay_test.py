@@ -15,7 +15,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import zlib
 
@@ -97,22 +96,13 @@ def main():
         print(__doc__)
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    for tool in ('chromium', 'chromedriver'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return bt.SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
+    missing = bt.missing_prerequisite()
+    if missing:
+        print(missing)
         return bt.SKIP
     from selenium.webdriver.common.keys import Keys
 
-    work = tempfile.mkdtemp(prefix='traxel-replay.')
-    server = bt.serve(page_dir)
-    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
-    driver = bt.start_browser(os.path.join(work, 'profile'))
-    bt._driver[0] = driver
+    work, server, url, driver = bt.open_session(page_dir, 'traxel-replay.')
     downloads = os.path.join(work, 'downloads')
     os.makedirs(downloads)
     try:

@@ -20,7 +20,6 @@ With SHOTS_DIR the landscape and portrait pictures are kept there.
 import os
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -127,22 +126,13 @@ def main():
         return 2
     page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
     shots = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
-    for tool in ('chromium', 'chromedriver'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return bt.SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
+    missing = bt.missing_prerequisite()
+    if missing:
+        print(missing)
         return bt.SKIP
     from selenium.webdriver.common.keys import Keys
 
-    work = tempfile.mkdtemp(prefix='traxel-touch.')
-    server = bt.serve(page_dir)
-    url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
-    driver = bt.start_browser(os.path.join(work, 'profile'))
-    bt._driver[0] = driver
+    work, server, url, driver = bt.open_session(page_dir, 'traxel-touch.')
     try:
         ref = bt.headless(traxel, bt.SIGN_IN, os.path.join(work, 'signin'))
         page = bt.Page(driver)
