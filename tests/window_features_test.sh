@@ -257,8 +257,13 @@ for row in "${present_rows[@]}"; do
     fail "$name" "$same"
   fi
   # The sign-in form keeps Escape for itself: closed as a window is.
-  close_window "$win"
-  wait_end_ms "$game_pid" 5000 || { fail "$name: end" "closing did not end it"; kill -9 "$game_pid"; }
+  if ! close_window "$win"; then
+    fail "$name: end" "the close request did not reach the display"
+    kill -9 "$game_pid"
+  elif ! wait_end_ms "$game_pid" 5000; then
+    fail "$name: end" "closing did not end it"
+    kill -9 "$game_pid"
+  fi
   game_pid=
 done
 stop_xvfb

@@ -31,30 +31,45 @@ window_of() {
 }
 
 close_window() {
+  # Under load Xvfb may refuse a new client for a moment, as it does the
+  # game's: the display is opened again until it answers, the request is
+  # checked and the server has it (XSync) before this returns; a request
+  # that could not be sent says so and fails the caller's step.
   python3 - "$1" <<'PY'
-import ctypes, sys
+import ctypes, sys, time
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
                          ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
                 ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
                 ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
                 ("pad", ctypes.c_char * 96)]
-d = x.XOpenDisplay(None)
+d = None
+for _ in range(100):
+    d = x.XOpenDisplay(None)
+    if d:
+        break
+    time.sleep(0.1)
+if not d:
+    sys.exit("close_window: the display does not answer")
 ev = ClientMessage()
 ev.type = 33  # ClientMessage
 ev.window = int(sys.argv[1])
 ev.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
 ev.format = 32
 ev.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev))
-x.XFlush(d)
+if not x.XSendEvent(d, ev.window, 0, 0, ctypes.byref(ev)):
+    sys.exit("close_window: the close request could not be sent")
+x.XSync(d, 0)
+x.XCloseDisplay(d)
 PY
 }
 

@@ -235,7 +235,11 @@ WINEPREFIX="$work/user-prefix" "$wineserver" -k >/dev/null 2>&1
 # Ctrl-C typed at the console a game runs in ends it as a signal does on
 # Linux: at once, status 0, the run's best score saved. Wine turns the ^C
 # of a terminal into the console's event, so the run gets a pseudo-terminal
-# of its own (script(1)); it is typed once the game has scored.
+# of its own (script(1)); it is typed once the game has scored. The ^C is a
+# SIGINT to the terminal's whole foreground group, the shell script(1)
+# starts included: that shell (sh, whatever the caller's SHELL) catches it,
+# so it lives to write the game's status and keeps the terminal open while
+# the game saves and ends.
 echo "== Ctrl-C"
 . "$checkout/tests/game_scripts.sh"
 mkdir -p "$work/ctrlc"
@@ -260,8 +264,8 @@ mkdir -p "$work/ctrlc"
     [ -f "$work/ctrlc/ended" ] && break
     sleep 0.1
   done
-) | (cd "$work/ctrlc" && timeout 120 script -qec \
-  "\"$wine\" \"$exe\" --headless run.script 2>stderr; echo \$? >status; touch ended" \
+) | (cd "$work/ctrlc" && SHELL=/bin/sh timeout 120 script -qec \
+  "trap : INT; \"$wine\" \"$exe\" --headless run.script 2>stderr; echo \$? >status; touch ended" \
   /dev/null) >/dev/null 2>&1
 status=$(cat "$work/ctrlc/status" 2>/dev/null || echo none)
 entry=$(tr -d '\r' <"$work/ctrlc/traxel.scr" 2>/dev/null |
