@@ -10,9 +10,10 @@ ends with the page's ended view; a reload shows the game's entry in the
 table; the game's keys neither scroll the page nor navigate; Alt-Enter goes
 full screen and back; the screenshot is the canvas at 4:3; the table
 downloads as it is stored, and a table loaded in is the one the game shows;
-and the title tune sounds tone by tone as logged. What the page shows and
-plays is checked against the same moments of a headless run of the native
-program.
+and the title tune sounds tone by tone as logged, through the speaker's
+audio worklet and, in a browser without worklets, a ScriptProcessor. What
+the page shows and plays is checked against the same moments of a headless
+run of the native program.
 
 usage: browser_test.py PAGE_DIR TRAXEL [AUDIO_CHECK]      (exit 77: skipped)
 
@@ -89,10 +90,21 @@ TUNE = """wait 4000
 sound log.txt
 """
 
-# Keeps a copy of every buffer the page's speaker fills, from the start.
+# Follows what the page's speaker plays from its first sample: the loudest
+# sample, and with traxelKeep a copy of every buffer. The worklet's sound is
+# heard through a tap beside it, the ScriptProcessor's buffers as they are
+# filled.
 RECORDER = """
 window.traxelRecorded = [];
 window.traxelRate = 0;
+window.traxelLoudest = 0;
+window.traxelKeep = window.traxelKeep || false;
+var heard = function(context, data) {
+  traxelRate = context.sampleRate;
+  for (var i = 0; i < data.length; ++i)
+    traxelLoudest = Math.max(traxelLoudest, Math.abs(data[i]));
+  if (traxelKeep) traxelRecorded.push(new Float32Array(data));
+};
 var make = AudioContext.prototype.createScriptProcessor;
 AudioContext.prototype.createScriptProcessor = function() {
   var node = make.apply(this, arguments), context = this, fill = null;
@@ -101,13 +113,36 @@ AudioContext.prototype.createScriptProcessor = function() {
     set: function(f) {
       if (!fill) node.addEventListener('audioprocess', function(e) {
         fill(e);
-        traxelRate = context.sampleRate;
-        traxelRecorded.push(new Float32Array(e.outputBuffer.getChannelData(0)));
+        heard(context, e.outputBuffer.getChannelData(0));
       });
       fill = f;
     }});
   return node;
 };
+if (window.AudioWorkletNode) {
+  var Worklet = AudioWorkletNode;
+  window.AudioWorkletNode = function(context, name, options) {
+    var node = new Worklet(context, name, options);
+    if (name === 'traxel-speaker') {
+      var tap = make.call(context, 1024, 1, 1);
+      tap.onaudioprocess = function(e) {
+        heard(context, e.inputBuffer.getChannelData(0));
+      };
+      node.connect(tap);
+      tap.connect(context.destination);
+    }
+    return node;
+  };
+  AudioWorkletNode.prototype = Worklet.prototype;
+}
+"""
+
+# A browser without audio worklets: the page falls back to a
+# ScriptProcessor.
+NO_WORKLET = """
+delete window.AudioWorkletNode;
+Object.defineProperty(BaseAudioContext.prototype, 'audioWorklet',
+                      {get: function() { return undefined; }});
 """
 
 # The canvas's size once the game drew its frame at the page's layout (as
@@ -345,19 +380,26 @@ def screenshot(page, downloads, take):
             int.from_bytes(png[20:24], 'big'))
 
 
-def check_title_tune(traxel, audio_check, url, work):
+def check_title_tune(traxel, audio_check, url, work, kind):
     """The title tune as the page's speaker renders it against the log of
-    the same seconds headless. The browser is told to allow sound without
-    a gesture, so the tune is heard from its first note."""
-    tune = os.path.join(work, 'tune')
+    the same seconds headless, through the audio worklet (`kind`
+    'worklet') or, in a browser without one, a ScriptProcessor ('script').
+    The browser is told to allow sound without a gesture, so the tune is
+    heard from its first note."""
+    tune = os.path.join(work, 'tune-' + kind)
     headless(traxel, TUNE, tune)
-    driver = start_browser(os.path.join(work, 'profile-tune'),
+    driver = start_browser(os.path.join(work, 'profile-tune-' + kind),
                            ['--autoplay-policy=no-user-gesture-required'])
     try:
+        source = ('window.traxelKeep = true;' +
+                  (NO_WORKLET if kind == 'script' else '') + RECORDER)
         driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
-                               {'source': RECORDER})
+                               {'source': source})
         driver.get(url)
         time.sleep(5)
+        used = driver.execute_script('return TraxelPage.speakerKind')
+        if used != kind:
+            fail('the speaker runs on "%s", not "%s"' % (used, kind))
         rate, data = driver.execute_script("""
             var n = 0;
             traxelRecorded.forEach(function(b) { n += b.length; });
@@ -378,7 +420,8 @@ def check_title_tune(traxel, audio_check, url, work):
                           str(rate)], capture_output=True, text=True)
     print(run.stdout.strip().splitlines()[-1] if run.stdout else '')
     if run.returncode != 0:
-        fail('the speaker did not play the title tune as logged:\n' +
+        fail('the speaker (%s) did not play the title tune as logged:\n' %
+             kind +
              run.stdout + run.stderr)
 
 
@@ -409,6 +452,8 @@ def main():
         page = Page(driver)
 
         step('the page loads and the title screen comes up')
+        driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                               {'source': RECORDER})
         driver.get(url)
         page.wait_for('the first picture', lambda: page.presents() > 0, 10)
         page.until_like('the title screen', ref['title'], 0, 10)
@@ -430,15 +475,7 @@ def main():
         if page.js('return document.getElementById("sound-hint").hidden'):
             fail('the sound hint is not shown before the first key')
         # The loudest sample the page's speaker sends to the output.
-        page.js("""
-            window.loudest = 0;
-            var fill = TraxelPage.speaker.onaudioprocess;
-            TraxelPage.speaker.onaudioprocess = function(e) {
-              fill(e);
-              var d = e.outputBuffer.getChannelData(0);
-              for (var i = 0; i < d.length; ++i)
-                loudest = Math.max(loudest, Math.abs(d[i]));
-            };""")
+        page.js('traxelLoudest = 0')
         page.keys(Keys.ENTER)
         time.sleep(1)
         page.keys('q', 'v', Keys.ENTER, '5', Keys.ENTER, '6', Keys.ENTER, 'n',
@@ -498,7 +535,10 @@ def main():
         state = page.js('return TraxelPage.audio && TraxelPage.audio.state')
         if state != 'running':
             fail('the audio context is %s, not running' % state)
-        loudest = page.js('return loudest')
+        kind = page.js('return TraxelPage.speakerKind')
+        if kind != 'worklet':
+            fail('the speaker runs on "%s", not in the audio worklet' % kind)
+        loudest = page.js('return traxelLoudest')
         if not 0.1 < loudest <= 0.25:
             fail('the speaker gave no tone at its level (loudest %.3f)' %
                  loudest)
@@ -656,8 +696,11 @@ def main():
         check_no_errors(page, 'at the end')
 
         if audio_check:
-            step('the title tune, tone by tone')
-            check_title_tune(traxel, audio_check, url, work)
+            step('the title tune, tone by tone, through the audio worklet')
+            check_title_tune(traxel, audio_check, url, work, 'worklet')
+            step('the same where no worklet is had, through a '
+                 'ScriptProcessor')
+            check_title_tune(traxel, audio_check, url, work, 'script')
         print('PASSED')
         return 0
     finally:

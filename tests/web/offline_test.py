@@ -27,7 +27,8 @@ MAKE_SW = os.path.join(HERE, '..', '..', 'src', 'platform', 'web',
                        'make_sw.cmake')
 SW_TEMPLATE = os.path.join(HERE, '..', '..', 'src', 'platform', 'web',
                            'sw.js')
-FILES = ['index.html', 'traxel.js', 'traxel.wasm', 'traxel.webmanifest',
+FILES = ['index.html', 'traxel.js', 'traxel.wasm', 'speaker.wasm',
+         'traxel.webmanifest',
          'icons/traxel-192.png', 'icons/traxel-512.png']
 
 

@@ -16,8 +16,11 @@ mergeInto(LibraryManager.library, {
     cssWidth: 640,       // the size the game draws at, in CSS pixels
     cssHeight: 480,
     audio: null,         // the AudioContext (it sounds after a gesture)
-    speaker: null,       // its ScriptProcessorNode
-    audioDelay: 0,       // ms from a tone's stamp to its sound
+    speaker: null,       // its AudioWorkletNode, or a ScriptProcessorNode
+    speakerKind: '',     // 'worklet', or 'script' where no worklet is had
+    synth: null,         // the ScriptProcessor's synth, on this thread
+    audioDelay: 25,      // ms from a tone's stamp to its sound
+    volume: 100,         // the speaker's level, 0..100 (0: no sound)
     heapImage: null,     // ImageData over the output pixels
     heapImageKey: '',
     ended: false,
@@ -67,53 +70,167 @@ mergeInto(LibraryManager.library, {
 
     // The speaker's audio context is made as the page starts; browsers let
     // it sound only after a gesture (unless told otherwise), so the first
-    // key or click resumes it, and the page says so until then.
+    // key or click resumes it, and the page says so until then. Its synth
+    // is the window's (speaker.wasm): in an audio worklet, on the audio
+    // thread, or beside a ScriptProcessor where no worklet is to be had.
     MakeAudio: function() {
       var page = TraxelPage;
       var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
+      if (!Context || !page.volume) return;
       var context;
       try {
         context = new Context({latencyHint: 'interactive'});
       } catch (e) {
         return;  // no sound to be had: the game plays silently
       }
-      var n = 1024;  // samples a call; about 21 ms at 48 kHz
-      var node = context.createScriptProcessor(n, 0, 1);
-      var samples = _traxel_audio_start(n, context.sampleRate);
-      // A tone sounds this long after its stamp: at least as long as a
-      // buffer is rendered ahead of being heard, plus the frame the game
-      // may run behind real time, so every change is known before its
-      // buffer is rendered, lands at its own place in it and keeps its
-      // length. Learnt from the calls themselves; it only grows.
-      var frame = 1000 / 70;
-      page.audioDelay = 25;
-      node.onaudioprocess = function(e) {
-        var now = performance.now();
-        var end = e.playbackTime + n / context.sampleRate;  // context s
-        var heard = now + (end - context.currentTime) * 1000;
-        if (context.getOutputTimestamp) {
-          var stamp = context.getOutputTimestamp();
-          if (stamp.performanceTime > 0)
-            heard = stamp.performanceTime +
-                    (end - stamp.contextTime) * 1000;
-        }
-        var lead = heard - now + frame + 5;
-        if (lead > page.audioDelay) page.audioDelay = Math.min(lead, 250);
-        _traxel_audio_render(samples, n,
-                             Math.max(0, heard - page.audioDelay) * 1000);
-        e.outputBuffer.getChannelData(0).set(
-            HEAPF32.subarray(samples >> 2, (samples >> 2) + n));
-      };
-      node.connect(context.destination);
       page.audio = context;
-      page.speaker = node;
       var sounding = function() {
         var hint = page.Element('sound-hint');
         if (hint) hint.hidden = context.state === 'running' || page.ended;
       };
       context.onstatechange = sounding;
       sounding();
+      fetch('speaker.wasm').then(function(reply) {
+        if (!reply.ok) throw new Error(reply.statusText);
+        return reply.arrayBuffer();
+      }).then(function(bytes) {
+        if (!context.audioWorklet || !window.AudioWorkletNode)
+          return page.ScriptSpeaker(bytes);
+        return page.WorkletSpeaker(bytes).catch(function() {
+          return page.ScriptSpeaker(bytes);
+        });
+      }).catch(function(e) {
+        console.warn('TRAXEL: no speaker (' + e + '): the game plays silently');
+      });
+    },
+
+    // The synth in speaker.wasm, on whichever thread runs it (`exports`
+    // are its instance's): Tones takes the game's tone changes (pairs: the
+    // time in us on the synth's clock, the tone in Hz, -1 silenced), Render
+    // gives the next `n` samples, which end at `end` us. The audio
+    // worklet's scope gets this function as text.
+    Synth: function(exports, rate, volume) {
+      exports._initialize();  // the module's own start-up (its heap)
+      var at = exports.speaker_start(rate, volume), view = null;
+      return {
+        Tones: function(t) {
+          for (var i = 0; i < t.length; i += 2)
+            exports.speaker_change(t[i], t[i + 1]);
+        },
+        Render: function(n, end) {
+          exports.speaker_render(n, end);
+          if (!view || view.length !== n ||
+              view.buffer !== exports.memory.buffer)
+            view = new Float32Array(exports.memory.buffer, at, n);
+          return view;
+        },
+      };
+    },
+    synthImports: {wasi_snapshot_preview1: {proc_exit: function() {}}},
+
+    // The processor, run in the worklet's scope with Synth: it renders on
+    // the audio context's own clock, and says how late a change came when
+    // one came after its moment was rendered.
+    Worklet: function(Synth) {
+      registerProcessor('traxel-speaker', class extends AudioWorkletProcessor {
+        constructor(options) {
+          super();
+          var o = options.processorOptions, port = this.port, synth;
+          // (Compiled here at once: a worklet may, the page may not.)
+          synth = this.synth = Synth(new WebAssembly.Instance(
+              new WebAssembly.Module(o.wasm),
+              {wasi_snapshot_preview1: {proc_exit: function() {}}}).exports,
+              sampleRate, o.volume);
+          port.onmessage = function(e) {
+            var now = currentFrame / sampleRate * 1e6, late = 0;
+            for (var i = 0; i < e.data.length; i += 2)
+              if (e.data[i] > 0) late = Math.max(late, now - e.data[i]);
+            if (late > 0) port.postMessage(late / 1000);
+            synth.Tones(e.data);
+          };
+        }
+        process(inputs, outputs) {
+          var out = outputs[0][0];
+          out.set(this.synth.Render(
+              out.length, (currentFrame + out.length) / sampleRate * 1e6));
+          return true;
+        }
+      });
+    },
+
+    WorkletSpeaker: function(bytes) {
+      var page = TraxelPage, context = page.audio;
+      var url = URL.createObjectURL(new Blob(
+          ['(' + page.Worklet + ')(' + page.Synth + ');'],
+          {type: 'text/javascript'}));
+      return context.audioWorklet.addModule(url).then(function() {
+        URL.revokeObjectURL(url);
+        var node = new AudioWorkletNode(context, 'traxel-speaker', {
+          numberOfInputs: 0,
+          outputChannelCount: [1],
+          processorOptions: {wasm: bytes, volume: page.volume / 100},
+        });
+        node.port.onmessage = function(e) {
+          page.audioDelay = Math.min(page.audioDelay + e.data + 1, 250);
+        };
+        node.onprocessorerror = function() {
+          node.disconnect();
+          page.ScriptSpeaker(bytes);
+        };
+        page.UseSpeaker(node, 'worklet');
+      });
+    },
+
+    ScriptSpeaker: function(bytes) {
+      var page = TraxelPage, context = page.audio;
+      return WebAssembly.instantiate(bytes, page.synthImports).then(
+          function(made) {
+            var n = 1024;  // samples a call; about 21 ms at 48 kHz
+            var synth = page.Synth(made.instance.exports, context.sampleRate,
+                                   page.volume / 100);
+            var node = context.createScriptProcessor(n, 0, 1);
+            node.onaudioprocess = function(e) {
+              var end = e.playbackTime + n / context.sampleRate;  // s
+              var offset = page.ContextOffset();
+              if (offset !== null) page.Lead(end * 1000, offset);
+              e.outputBuffer.getChannelData(0).set(synth.Render(n, end * 1e6));
+            };
+            page.synth = synth;
+            page.UseSpeaker(node, 'script');
+          });
+    },
+
+    UseSpeaker: function(node, kind) {
+      var page = TraxelPage;
+      if (page.ended) return;
+      node.connect(page.audio.destination);
+      page.speaker = node;
+      page.speakerKind = kind;
+      _traxel_speaker_ready();
+    },
+
+    // The audio context's clock against the page's: ms to add to the time
+    // a sample is heard (on the page's clock) for the context's time it is
+    // rendered at; null while the context does not run.
+    ContextOffset: function() {
+      var context = TraxelPage.audio;
+      if (!context || context.state !== 'running') return null;
+      var stamp = context.getOutputTimestamp && context.getOutputTimestamp();
+      if (stamp && stamp.performanceTime > 0)
+        return stamp.contextTime * 1000 - stamp.performanceTime;
+      return context.currentTime * 1000 - performance.now();
+    },
+
+    // A tone sounds audioDelay ms after its stamp: at least as long as the
+    // sound is rendered ahead of being heard (up to `rendered`, ms on the
+    // context's clock), plus the frame the game may run behind real time,
+    // so every change is known before its samples are rendered, lands at
+    // its own place among them and keeps its length. Learnt as the sound
+    // goes; it only grows.
+    Lead: function(rendered, offset) {
+      var page = TraxelPage;
+      var lead = rendered - offset - performance.now() + 1000 / 70 + 5;
+      if (lead > page.audioDelay) page.audioDelay = Math.min(lead, 250);
     },
 
     StartAudio: function() {
@@ -467,8 +584,11 @@ mergeInto(LibraryManager.library, {
 
   // ---- Start-up and keys ----
   traxel_page_init__deps: ['$TraxelPage'],
-  traxel_page_init: function() {
+  traxel_page_init: function(volume) {
     var page = TraxelPage;
+    page.volume = volume;
+    // Muted (?mute, or ?volume=0): no sound at all, and nothing to start.
+    if (!volume) page.Element('sound-hint').hidden = true;
     page.canvas = page.Element('screen');
     // Low-latency ("desynchronized"): the browser spends less on each frame.
     page.context = page.canvas.getContext(
@@ -570,6 +690,31 @@ mergeInto(LibraryManager.library, {
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
     page.KeepOffline();
+  },
+
+  // ---- Speaker ----
+  // The game's tone changes of a frame: `count` pairs of doubles at `tones`
+  // (the page's time in us, the tone in Hz or -1), stamped for the synth's
+  // clock (the audio context's) and sent to it. While the context does not
+  // run they take effect at once: only the tone they leave is heard.
+  traxel_speaker_tones__deps: ['$TraxelPage'],
+  traxel_speaker_tones: function(tones, count) {
+    var page = TraxelPage, context = page.audio;
+    if (!page.speaker) return;
+    var t = HEAPF64.slice(tones >> 3, (tones >> 3) + 2 * count);
+    var offset = page.ContextOffset();
+    if (offset !== null && page.speakerKind === 'worklet')
+      page.Lead((context.currentTime + (context.baseLatency || 0.01)) * 1000,
+                offset);
+    for (var i = 0; i < t.length; i += 2)
+      if (t[i] > 0)
+        t[i] = offset === null ? 0
+                               : (t[i] / 1000 + page.audioDelay + offset) * 1000;
+    if (page.speakerKind === 'worklet') {
+      page.speaker.port.postMessage(t, [t.buffer]);
+    } else {
+      page.synth.Tones(t);
+    }
   },
 
   // ---- Gamepads ----

@@ -1,6 +1,6 @@
 # The page (included by the top CMakeLists.txt in an Emscripten build): its
 # files, and nothing else, in page/ of the build directory: traxel.js +
-# traxel.wasm beside our own index.html, the web app manifest with the
+# traxel.wasm and the speaker's speaker.wasm beside our own index.html, the web app manifest with the
 # game's icons, and the service worker that keeps them for offline visits.
 # Everything comes from Debian's emscripten: no ports, nothing downloaded.
 
@@ -56,6 +56,23 @@ target_link_options(traxel PRIVATE
 set_property(TARGET traxel APPEND PROPERTY LINK_DEPENDS
              ${WEB_DIR}/library.js ${WEB_DIR}/pre.js)
 
+# The speaker's synth again, as a module of its own (speaker.wasm) for the
+# page's audio thread: no runtime, no exceptions, small.
+add_executable(speaker_wasm src/platform/web/worklet/speaker_wasm.cpp
+               src/platform/speaker.cpp)
+target_include_directories(speaker_wasm PRIVATE src)
+# (The game's -fexceptions, which would ask for a runtime, is taken off.)
+foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+  get_target_property(options speaker_wasm ${property})
+  list(REMOVE_ITEM options -fexceptions)
+  set_target_properties(speaker_wasm PROPERTIES ${property} "${options}")
+endforeach()
+target_compile_options(speaker_wasm PRIVATE -fno-exceptions -fno-rtti -Oz -flto)
+target_link_options(speaker_wasm PRIVATE -Oz -flto --no-entry -sSTANDALONE_WASM
+                    -sMALLOC=emmalloc -sSUPPORT_ERRNO=0)
+set_target_properties(speaker_wasm PROPERTIES OUTPUT_NAME speaker
+                      SUFFIX ".wasm" RUNTIME_OUTPUT_DIRECTORY ${PAGE_DIR})
+
 # The icons, drawn by the desktop icon's own tool, built here for node and
 # run at build time (with node itself: the toolchain's emulator line passes
 # an option today's node refuses).
@@ -82,8 +99,8 @@ add_custom_command(
 
 # The page itself and its manifest, copied beside the program; then the
 # service worker, named by all of them.
-set(PAGE_FILES index.html traxel.js traxel.wasm traxel.webmanifest
-               icons/traxel-192.png icons/traxel-512.png)
+set(PAGE_FILES index.html traxel.js traxel.wasm speaker.wasm
+               traxel.webmanifest icons/traxel-192.png icons/traxel-512.png)
 add_custom_command(
   OUTPUT ${PAGE_DIR}/index.html ${PAGE_DIR}/traxel.webmanifest
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html
@@ -93,8 +110,8 @@ add_custom_command(
   OUTPUT ${PAGE_DIR}/sw.js
   COMMAND ${CMAKE_COMMAND} -DDIR=${PAGE_DIR} -DTEMPLATE=${WEB_DIR}/sw.js
           "-DFILES=${PAGE_FILES}" -P ${WEB_DIR}/make_sw.cmake
-  DEPENDS traxel ${PAGE_DIR}/index.html ${PAGE_DIR}/traxel.webmanifest
+  DEPENDS traxel speaker_wasm ${PAGE_DIR}/index.html ${PAGE_DIR}/traxel.webmanifest
           ${PAGE_ICONS} ${WEB_DIR}/sw.js ${WEB_DIR}/make_sw.cmake
-          $<TARGET_FILE:traxel>
+          $<TARGET_FILE:traxel> $<TARGET_FILE:speaker_wasm>
   VERBATIM)
 add_custom_target(page ALL DEPENDS ${PAGE_DIR}/sw.js)

@@ -1,9 +1,11 @@
 // The web backend: the machine in a browser page. The canvas shows the
-// picture, DOM keyboard events give the keys, Web Audio plays the speaker,
-// and the game's waits yield to the browser (Asyncify) once a frame.
+// picture, DOM keyboard events give the keys, Web Audio plays the speaker
+// (the synth runs in the page's speaker.wasm: the game sends it its tone
+// changes once a frame), and the game's waits yield to the browser
+// (Asyncify) once a frame.
 //
 // Index: Page calls | Backend | Keys and pause | Speaker | Clock and picture
-// | Pause | Exports
+// | Pause | Tone changes | Exports
 
 #include "platform/web/web_backend.h"
 
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <deque>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,12 @@
 #include "platform/gamepad.h"
 #include "platform/pacer.h"
 #include "platform/present/frame.h"
-#include "platform/speaker.h"
 #include "platform/web/dom_keys.h"
 
 // ---- Page calls (library.js) ----
 extern "C" {
-void traxel_page_init();
+void traxel_page_init(int volume);
+void traxel_speaker_tones(const double* tones, int count);
 void traxel_sleep(int ms);
 void traxel_canvas_size(int* w, int* h);
 void traxel_present(const uint32_t* pixels, int w, int h, int x, int y, int rw,
@@ -58,11 +59,13 @@ class WebBackend : public PcBackend,
  public:
   WebBackend() : pacer_(this), pause_(&pacer_, this, this) {}
   void SetPlayback(bool playback) { playback_ = playback; }
+  // The speaker's level, 0..100; 0 is no sound at all (muted).
+  void SetVolume(int volume) { volume_ = std::clamp(volume, 0, 100); }
 
   // ---- Backend ----
   bool OpenDisplay() override {
     if (!open_) {
-      traxel_page_init();
+      traxel_page_init(volume_);
       if (playback_) traxel_playback(1);
     }
     open_ = true;
@@ -85,7 +88,7 @@ class WebBackend : public PcBackend,
     return pacer_.WaitForInput(now);
   }
   void ToneChanged(uint64_t at, int hz) override {
-    if (synth_) synth_->Change(pacer_.ToReal(at), hz);
+    if (speakerReady_) Tone(pacer_.ToReal(at), hz);
   }
   // A touch device's own keyboard comes up while the game reads a line.
   void LineInput(bool reading) override { traxel_line_input(reading ? 1 : 0); }
@@ -237,19 +240,11 @@ class WebBackend : public PcBackend,
   void GamepadsConnected(int count) { padsConnected_ = count; }
 
   // ---- Speaker ----
-  // The page's audio context started, at `rate` samples a second, and
-  // asks for `n` samples a call.
-  float* StartAudio(int n, int rate) {
-    audioBuffer_.assign(static_cast<size_t>(std::max(n, 0)), 0.0f);
-    synth_ = std::make_unique<SpeakerSynth>(std::clamp(rate, 8000, 192000));
-    // The tone the game holds now starts with the first buffer.
-    synth_->Change(0, PcCurrentTone());
-    return audioBuffer_.data();
-  }
-  // `endMicros` is the page's time the buffer's end stands for.
-  void RenderAudio(float* out, int n, double endMicros) {
-    if (!synth_ || n > static_cast<int>(audioBuffer_.size())) return;
-    synth_->Render(out, n, static_cast<uint64_t>(std::max(0.0, endMicros)));
+  // The page's synth is running: the tone the game holds now sounds at
+  // once, and every change from now on follows it.
+  void SpeakerReady() {
+    speakerReady_ = true;
+    Tone(0, PcCurrentTone());
   }
 
   const uint32_t* ShownPixels() const { return frame_.Pixels(); }
@@ -268,14 +263,30 @@ class WebBackend : public PcBackend,
 
   // ---- Pause (PauseRules::Hooks) ----
   void SilenceSpeaker(uint64_t real) override {
-    if (synth_) synth_->Silence(real);
+    if (speakerReady_) Tone(real, kSilenced);
   }
   void ResumeTone(uint64_t real, int hz) override {
-    if (synth_) synth_->Change(real, hz);
+    if (speakerReady_) Tone(real, hz);
   }
   void ShowPaused(bool paused) override {
     traxel_paused(paused ? 1 : 0);
     if (!paused) woken_ = true;
+  }
+
+  // ---- Tone changes ----
+  // A tone change (or kSilenced) at `real` us on the page's clock, kept
+  // for the page until the game yields.
+  static constexpr int kSilenced = -1;
+  void Tone(uint64_t real, int hz) {
+    tones_.push_back(static_cast<double>(real));
+    tones_.push_back(hz);
+  }
+  // The changes of the frame go to the page's synth in one call, wherever
+  // that runs.
+  void SendTones() {
+    if (tones_.empty()) return;
+    traxel_speaker_tones(tones_.data(), static_cast<int>(tones_.size() / 2));
+    tones_.clear();
   }
 
   // The game yields to the browser here: one sleep a frame, ended early by
@@ -306,6 +317,7 @@ class WebBackend : public PcBackend,
       if (due) continue;
       uint64_t ms = (wake - now + 999) / 1000;
       int longest = padsConnected_ > 0 ? kPadReadMs : kLongestSleepMs;
+      SendTones();
       traxel_sleep(static_cast<int>(std::min<uint64_t>(ms, longest)));
     }
   }
@@ -458,8 +470,9 @@ class WebBackend : public PcBackend,
   int padsConnected_ = 0;
   uint64_t lastPadRead_ = 0;
   std::vector<PadOutcome> padOut_;
-  std::unique_ptr<SpeakerSynth> synth_;  // once the page has sound
-  std::vector<float> audioBuffer_;
+  int volume_ = 100;
+  bool speakerReady_ = false;  // the page's synth runs
+  std::vector<double> tones_;  // pairs: real us, hz (or kSilenced)
 };
 
 WebBackend* web = nullptr;
@@ -467,10 +480,11 @@ char keyText[128];  // the page writes the code at 0, the key at 64
 
 }  // namespace
 
-void PcUseWeb(bool playback) {
+void PcUseWeb(bool playback, int volume) {
   static WebBackend backend;
   web = &backend;
   backend.SetPlayback(playback);
+  backend.SetVolume(volume);
   PcInstallBackend(web);
   PcSetClockStart(PcRealTimeOfDayMicros());
 }
@@ -530,13 +544,11 @@ EMSCRIPTEN_KEEPALIVE void traxel_visibility(int visible) {
   if (web) web->Visible(visible != 0);
 }
 
-EMSCRIPTEN_KEEPALIVE float* traxel_audio_start(int n, int rate) {
-  return web ? web->StartAudio(n, rate) : nullptr;
-}
-
-EMSCRIPTEN_KEEPALIVE void traxel_audio_render(float* out, int n,
-                                              double endMicros) {
-  if (web) web->RenderAudio(out, n, endMicros);
+// The page's synth runs: from now on it is sent the tone changes
+// (traxel_speaker_tones, pairs of the page's time in us and the tone in Hz,
+// 0 silent, -1 silenced by the pause).
+EMSCRIPTEN_KEEPALIVE void traxel_speaker_ready() {
+  if (web) web->SpeakerReady();
 }
 
 // For the browser test and the measurements: pictures presented so far,
