@@ -3,7 +3,7 @@
 # namespace (nothing outside it can be touched): --record /dev/null records
 # nothing and says so, leaving the null device as it is; --verify with
 # TMPDIR on a full disk says why with the system's true reason and a status
-# of its own (6), not that of a refused replay.
+# of its own (6), not that of a refused replay; --replay does the same.
 # usage: device_files_test.sh TRAXEL
 set -u
 traxel=$1
@@ -49,7 +49,11 @@ unshare -m sh -c '
   mount --make-rprivate / && mount -t tmpfs -o size=64k traxel-full "$1" ||
     exit 99
   dd if=/dev/zero of="$1/filler" bs=4k 2>/dev/null
-  cd "$2" && TMPDIR="$1" "$3" --verify run.trx 2>err' \
+  cd "$2" && TMPDIR="$1" "$3" --verify run.trx 2>err
+  verified=$?
+  TMPDIR="$1" "$3" --replay run.trx 2>replay-err
+  echo $? >replay-status
+  exit $verified' \
   sh "$work/full" "$work" "$traxel"
 status=$?
 [ "$status" -ne 99 ] || fail "no small tmpfs could be mounted"
@@ -57,4 +61,9 @@ status=$?
 grep -q "not checked: .*No space left on device" "$work/err" ||
   fail "--verify on a full TMPDIR did not give the true reason"
 if grep -q "Success" "$work/err"; then fail "a failure told as Success"; fi
-echo "special files: --record /dev/null and --verify on a full disk as stated"
+# --replay alike, before it looks for a display.
+[ "$(cat "$work/replay-status")" = 6 ] ||
+  fail "--replay on a full TMPDIR: status $(cat "$work/replay-status"), not 6"
+grep -q "not played back: .*No space left on device" "$work/replay-err" ||
+  fail "--replay on a full TMPDIR: $(cat "$work/replay-err")"
+echo "special files: --record /dev/null, --verify and --replay on a full disk as stated"

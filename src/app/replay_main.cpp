@@ -430,11 +430,16 @@ int BeginReplay(const ReplayOptions& options, bool window) {
     }
     return 0;
   }
-  if (!LoadReplay(options.replay, &pb.replay, &why) ||
-      !pb.directory.Enter(pb.replay, &why)) {
-    std::fprintf(stderr, "traxel: %s: %s\n", Shown(options.replay).c_str(),
-                 why.c_str());
+  const std::string shown = Shown(options.replay);
+  if (!LoadReplay(options.replay, &pb.replay, &why)) {
+    std::fprintf(stderr, "traxel: %s: %s\n", shown.c_str(), why.c_str());
     return kReplayRefused;
+  }
+  if (!pb.directory.Enter(pb.replay, &why)) {
+    // As for --verify: this machine's trouble, not the replay's.
+    std::fprintf(stderr, "traxel: %s: not played back: %s\n", shown.c_str(),
+                 why.c_str());
+    return kReplayNotChecked;
   }
   StartPlayback(pb.replay.keys.empty() ? 0 : pb.replay.keys.back().at);
   return 0;
