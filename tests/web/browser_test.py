@@ -92,8 +92,9 @@ sound log.txt
 
 # Follows what the page's speaker plays from its first sample: the loudest
 # sample, and with traxelKeep a copy of every buffer. The worklet's sound is
-# heard through a tap beside it, the ScriptProcessor's buffers as they are
-# filled.
+# taken beside it on the audio thread by a worklet of the test's own (its
+# module added before the page's), the ScriptProcessor's buffers as they
+# are filled.
 RECORDER = """
 window.traxelRecorded = [];
 window.traxelRate = 0;
@@ -120,14 +121,24 @@ AudioContext.prototype.createScriptProcessor = function() {
   return node;
 };
 if (window.AudioWorkletNode) {
+  var recorder = URL.createObjectURL(new Blob([
+    "registerProcessor('traxel-recorder', class extends " +
+    "AudioWorkletProcessor { process(inputs) { if (inputs[0][0]) " +
+    "this.port.postMessage(new Float32Array(inputs[0][0])); return true; } });"
+  ], {type: 'text/javascript'}));
+  var add = AudioWorklet.prototype.addModule;
+  AudioWorklet.prototype.addModule = function(url, options) {
+    var worklet = this;
+    return add.call(worklet, recorder).then(function() {
+      return add.call(worklet, url, options);
+    });
+  };
   var Worklet = AudioWorkletNode;
   window.AudioWorkletNode = function(context, name, options) {
     var node = new Worklet(context, name, options);
     if (name === 'traxel-speaker') {
-      var tap = make.call(context, 1024, 1, 1);
-      tap.onaudioprocess = function(e) {
-        heard(context, e.inputBuffer.getChannelData(0));
-      };
+      var tap = new Worklet(context, 'traxel-recorder');
+      tap.port.onmessage = function(e) { heard(context, e.data); };
       node.connect(tap);
       tap.connect(context.destination);
     }
@@ -378,6 +389,65 @@ def screenshot(page, downloads, take):
         return None
     return (int.from_bytes(png[16:20], 'big'),
             int.from_bytes(png[20:24], 'big'))
+
+
+def check_sound_settings(page, url):
+    """Mute and volume as the window keeps them: ?mute and ?volume=N in the
+    address change them as --mute and --volume N do, a reload finds them
+    (in localStorage, as the settings file's lines), a bad value changes
+    nothing and says so, and the level reaches the speaker."""
+    from selenium.webdriver.common.keys import Keys
+
+    def visit(query):
+        page.d.get(url + query)
+        page.wait_for('the first picture of ' + (query or 'a reload'),
+                      lambda: page.presents() > 0, 10)
+        return page.js("""return [TraxelPage.volume, !!TraxelPage.audio,
+            document.getElementById('sound-hint').hidden,
+            document.getElementById('status').textContent,
+            localStorage.getItem('traxel-settings')]""")
+
+    # A player's own lines stay; a key given twice is written once, where it
+    # stood first (the later one counted, as the window reads it).
+    page.js("localStorage.setItem('traxel-settings', '# mine\\nfoo = 1\\n"
+            "volume = 5\\nvolume = 9\\n')")
+    cases = [
+        # query, level, the page's status line, what is kept after
+        ('', 9, '', '# mine\nfoo = 1\nvolume = 5\nvolume = 9\n'),
+        ('?volume=40', 40, '', '# mine\nfoo = 1\nvolume = 40\nmute = no\n'),
+        ('', 40, '', '# mine\nfoo = 1\nvolume = 40\nmute = no\n'),
+        ('?mute', 0, '', '# mine\nfoo = 1\nvolume = 40\nmute = yes\n'),
+        ('', 0, '', '# mine\nfoo = 1\nvolume = 40\nmute = yes\n'),
+        ('?volume=101', 0, '?volume=101: N must be a whole number from 0 to '
+         '100; the sound stays as it was.',
+         '# mine\nfoo = 1\nvolume = 40\nmute = yes\n'),
+        ('?mute=no', 0, '?mute=no: mute takes no value (?mute); the sound '
+         'stays as it was.', '# mine\nfoo = 1\nvolume = 40\nmute = yes\n'),
+        # --volume N lifts a kept mute.
+        ('?volume=50', 50, '', '# mine\nfoo = 1\nvolume = 50\nmute = no\n'),
+        ('?volume=0', 0, '', '# mine\nfoo = 1\nvolume = 0\nmute = no\n'),
+        ('?volume=30&mute', 0, '',
+         '# mine\nfoo = 1\nvolume = 30\nmute = yes\n'),
+        ('?volume=30', 30, '', '# mine\nfoo = 1\nvolume = 30\nmute = no\n'),
+    ]
+    for query, level, status, kept in cases:
+        volume, audio, hint_hidden, said, stored = visit(query)
+        if (volume, said, stored) != (level, status, kept):
+            fail('%r: level %s, status %r, kept %r; not %s, %r, %r' %
+                 (query, volume, said, stored, level, status, kept))
+        # Muted: no sound to make and nothing to ask for.
+        if (level == 0) != (not audio and hint_hidden):
+            fail('%r: level %d with the speaker %s and its hint %s' %
+                 (query, level, 'made' if audio else 'not made',
+                  'hidden' if hint_hidden else 'shown'))
+    # The level the speaker sounds at: 30 of the window's 0.2.
+    page.keys(Keys.SPACE)
+    page.wait_for('the title tune at the level kept', lambda: page.js(
+        'return traxelLoudest > 0.03'), 10)
+    loudest = page.js('return traxelLoudest')
+    if not 0.05 < loudest <= 0.075:
+        fail('at volume 30 the speaker peaks at %.3f, not 0.06' % loudest)
+    page.js("localStorage.removeItem('traxel-settings')")
 
 
 def check_title_tune(traxel, audio_check, url, work, kind):
@@ -694,6 +764,10 @@ def main():
         page.until_like('the loaded table', loaded, 0, 10,
                         box=(0, 100, W, 330))
         check_no_errors(page, 'at the end')
+
+        step('mute and volume: the address changes them, a reload keeps them')
+        check_sound_settings(page, url)
+        check_no_errors(page, 'after the sound settings')
 
         if audio_check:
             step('the title tune, tone by tone, through the audio worklet')

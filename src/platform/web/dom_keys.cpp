@@ -126,6 +126,8 @@ PcPhysicalKey PhysicalKeyFromDomCode(std::string_view code) {
   return P::kUnknown;
 }
 
+bool IsDomPauseKey(std::string_view code) { return code == "Pause"; }
+
 DomKeyOutcome MapDomKeyDown(std::string_view code, std::string_view key,
                             KeyModifiers mods) {
   // F12 stays the browser's (its developer tools).

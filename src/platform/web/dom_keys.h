@@ -9,6 +9,9 @@
 
 PcPhysicalKey PhysicalKeyFromDomCode(std::string_view code);
 
+// The Pause key, which the page's pause rules take (it reaches no program).
+bool IsDomPauseKey(std::string_view code);
+
 struct DomKeyOutcome {
   KeyOutcome outcome;
   bool browserDefault;  // the browser's own action for the key is kept

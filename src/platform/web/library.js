@@ -192,7 +192,7 @@ mergeInto(LibraryManager.library, {
             node.onaudioprocess = function(e) {
               var end = e.playbackTime + n / context.sampleRate;  // s
               var offset = page.ContextOffset();
-              if (offset !== null) page.Lead(end * 1000, offset);
+              if (offset !== null) page.Lead(end * 1000, offset, 0);
               e.outputBuffer.getChannelData(0).set(synth.Render(n, end * 1e6));
             };
             page.synth = synth;
@@ -226,11 +226,68 @@ mergeInto(LibraryManager.library, {
     // context's clock), plus the frame the game may run behind real time,
     // so every change is known before its samples are rendered, lands at
     // its own place among them and keeps its length. Learnt as the sound
-    // goes; it only grows.
-    Lead: function(rendered, offset) {
+    // goes; it only grows, by `headroom` ms more than it must (the
+    // worklet's estimate, made as the game yields, wavers by a few ms: a
+    // delay that grew in the middle of a tune would lengthen a tone).
+    Lead: function(rendered, offset, headroom) {
       var page = TraxelPage;
       var lead = rendered - offset - performance.now() + 1000 / 70 + 5;
-      if (lead > page.audioDelay) page.audioDelay = Math.min(lead, 250);
+      if (lead > page.audioDelay)
+        page.audioDelay = Math.min(lead + headroom, 250);
+    },
+
+    // ---- The sound's settings ----
+    // Mute and volume are the window's settings, kept as the lines of its
+    // settings file ("mute = yes", "volume = 80") in localStorage: a reload
+    // finds them. The page's address changes them as the window's command
+    // line does, and they are kept: ?mute as --mute, ?volume=N (a whole
+    // number from 0 to 100) as --volume N, which also lifts a kept mute. A
+    // bad value changes nothing, and the status line says so. Lines of
+    // other keys, and comments, stay as they are. Returns the speaker's
+    // level, 0 for none.
+    SoundLevel: function() {
+      var page = TraxelPage, key = 'traxel-settings', text = '';
+      try {
+        text = localStorage.getItem(key) || '';
+      } catch (e) {}  // no storage: nothing kept
+      var mute = false, volume = 100, m;
+      var lines = text ? text.replace(/\n$/, '').split('\n') : [];
+      lines.forEach(function(line) {
+        // A bad value is passed over, as the window passes it over.
+        m = /^\s*mute\s*=\s*(yes|true|on|1|no|false|off|0)\s*$/.exec(line);
+        if (m) mute = /^(yes|true|on|1)$/.test(m[1]);
+        if ((m = /^\s*volume\s*=\s*(\d{1,3})\s*$/.exec(line)) && m[1] <= 100)
+          volume = +m[1];
+      });
+      var query = new URLSearchParams(location.search);
+      var asked = query.get('volume'), muted = query.get('mute');
+      var wrong = muted ? '?mute=' + muted + ': mute takes no value (?mute)'
+                : asked === null || /^\d{1,3}$/.test(asked) && asked <= 100
+                    ? ''
+                    : '?volume=' + asked + ': N must be a whole number from ' +
+                      '0 to 100';
+      if (wrong) {
+        page.Status(wrong + '; the sound stays as it was.');
+      } else if (muted !== null || asked !== null) {
+        mute = muted !== null;
+        if (asked !== null) volume = +asked;
+        var put = {mute: 'mute = ' + (mute ? 'yes' : 'no'),
+                   volume: 'volume = ' + volume};
+        // Each where its key stood first (a later line of it goes), or at
+        // the end.
+        var kept = [];
+        lines.forEach(function(line) {
+          var k = /^\s*(mute|volume)\s*=/.exec(line);
+          if (!k) kept.push(line);
+          else if (put[k[1]]) kept.push(put[k[1]]), put[k[1]] = '';
+        });
+        if (put.mute) kept.push(put.mute);
+        if (put.volume) kept.push(put.volume);
+        try {
+          localStorage.setItem(key, kept.join('\n') + '\n');
+        } catch (e) {}
+      }
+      return mute ? 0 : volume;
     },
 
     StartAudio: function() {
@@ -584,11 +641,11 @@ mergeInto(LibraryManager.library, {
 
   // ---- Start-up and keys ----
   traxel_page_init__deps: ['$TraxelPage'],
-  traxel_page_init: function(volume) {
+  traxel_page_init: function() {
     var page = TraxelPage;
-    page.volume = volume;
+    page.volume = page.SoundLevel();
     // Muted (?mute, or ?volume=0): no sound at all, and nothing to start.
-    if (!volume) page.Element('sound-hint').hidden = true;
+    if (!page.volume) page.Element('sound-hint').hidden = true;
     page.canvas = page.Element('screen');
     // Low-latency ("desynchronized"): the browser spends less on each frame.
     page.context = page.canvas.getContext(
@@ -705,7 +762,7 @@ mergeInto(LibraryManager.library, {
     var offset = page.ContextOffset();
     if (offset !== null && page.speakerKind === 'worklet')
       page.Lead((context.currentTime + (context.baseLatency || 0.01)) * 1000,
-                offset);
+                offset, 10);
     for (var i = 0; i < t.length; i += 2)
       if (t[i] > 0)
         t[i] = offset === null ? 0

@@ -25,7 +25,7 @@
 
 // ---- Page calls (library.js) ----
 extern "C" {
-void traxel_page_init(int volume);
+void traxel_page_init();
 void traxel_speaker_tones(const double* tones, int count);
 void traxel_sleep(int ms);
 void traxel_canvas_size(int* w, int* h);
@@ -59,13 +59,11 @@ class WebBackend : public PcBackend,
  public:
   WebBackend() : pacer_(this), pause_(&pacer_, this, this) {}
   void SetPlayback(bool playback) { playback_ = playback; }
-  // The speaker's level, 0..100; 0 is no sound at all (muted).
-  void SetVolume(int volume) { volume_ = std::clamp(volume, 0, 100); }
 
   // ---- Backend ----
   bool OpenDisplay() override {
     if (!open_) {
-      traxel_page_init(volume_);
+      traxel_page_init();
       if (playback_) traxel_playback(1);
     }
     open_ = true;
@@ -105,9 +103,8 @@ class WebBackend : public PcBackend,
     DomKeyOutcome out = MapDomKeyDown(code, key, m);
     int reply = out.browserDefault ? 0 : 1;
     // Nor do the browser's own keys end a pause.
-    PauseRules::Press press = std::string_view(code) == "Pause"
-                                  ? PauseRules::Press::kPause
-                                  : PauseRules::Press::kOther;
+    PauseRules::Press press = IsDomPauseKey(code) ? PauseRules::Press::kPause
+                                                  : PauseRules::Press::kOther;
     if (pause_.Paused() &&
         (PhysicalKeyFromDomCode(code) == PcPhysicalKey::kModifier ||
          out.browserDefault))
@@ -470,7 +467,6 @@ class WebBackend : public PcBackend,
   int padsConnected_ = 0;
   uint64_t lastPadRead_ = 0;
   std::vector<PadOutcome> padOut_;
-  int volume_ = 100;
   bool speakerReady_ = false;  // the page's synth runs
   std::vector<double> tones_;  // pairs: real us, hz (or kSilenced)
 };
@@ -480,11 +476,10 @@ char keyText[128];  // the page writes the code at 0, the key at 64
 
 }  // namespace
 
-void PcUseWeb(bool playback, int volume) {
+void PcUseWeb(bool playback) {
   static WebBackend backend;
   web = &backend;
   backend.SetPlayback(playback);
-  backend.SetVolume(volume);
   PcInstallBackend(web);
   PcSetClockStart(PcRealTimeOfDayMicros());
 }

@@ -6,8 +6,8 @@
 // keys are taken over when the display opens. In a playback the replay's
 // keystrokes are queued ahead: the player's keys do not reach the game (Esc
 // stops it, Pause pauses it), and a read that finds nothing more to come
-// is its end. `volume` is the speaker's level, 0..100 (0: no sound).
-void PcUseWeb(bool playback = false, int volume = 100);
+// is its end.
+void PcUseWeb(bool playback = false);
 
 // The game has ended with `status`: the page says so and offers a new one.
 void PcWebEnded(int status);
