@@ -10,15 +10,48 @@
 #include <exception>
 
 #include "app/replay_main.h"
+#include "frontend/scorefile.h"
 #include "platform/os/files.h"
 #include "platform/platform.h"
 #include "platform/web/web_backend.h"
 #include "shell/shell.h"
 
+extern "C" {
+// The page's journals of tables saved as a page went (pre.js): the next
+// one is put in kJournalRead / kJournalSaved (1), or there is none left
+// (0); `done` says whether it is stored (then it goes).
+int traxel_journal_next();
+void traxel_journal_done(int stored);
+}
+
 namespace {
 
 // Where the page puts a replay the player chose to watch (in memory only).
 constexpr const char* kPlaybackFile = "/tmp/play.trx";
+// A journal: the table as that page had read it (absent when the journal
+// does not say) and the table it saved.
+constexpr const char* kJournalRead = "/tmp/journal-read.scr";
+constexpr const char* kJournalSaved = "/tmp/journal-saved.scr";
+
+// A page that went saved its game into its own copy of the table. That
+// save is made again here, into the stored table, as any save is: under
+// the table's lock, the one entry it added entered into what other tabs
+// saved meanwhile (a journal that does not say what it had read is
+// written as it is, as the page that wrote it meant).
+void EnterJournals() {
+  while (traxel_journal_next()) {
+    std::string read, saved;
+    const bool haveRead =
+        PcReadSmallFile(kJournalRead, kTopScoreReadLimit, &read);
+    bool stored = false;
+    if (PcReadSmallFile(kJournalSaved, kTopScoreReadLimit, &saved)) {
+      const TopScoreTable loaded = ParseTopScoreFile(read);
+      stored = SaveTopScoreFile(kTopScoreFileName, ParseTopScoreFile(saved),
+                                haveRead ? &loaded : nullptr);
+    }
+    traxel_journal_done(stored ? 1 : 0);
+  }
+}
 
 int RunGame() {
   try {
@@ -54,6 +87,9 @@ int main() {
   if (PcKindOf(kPlaybackFile) == PcFileKind::Regular)
     replay.replay = kPlaybackFile;
   PcUseWeb(!replay.replay.empty());
+  // With the backend in place (it stores the table) and before anything
+  // reads the table (the replay's header holds it).
+  EnterJournals();
   int status = 0;
   try {
     status = BeginReplay(replay, true);

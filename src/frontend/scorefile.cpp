@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "platform/os/files.h"
+#include "platform/platform.h"
 
 // ---- Writing ----
 
@@ -360,6 +361,7 @@ bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
   // file.
   PcOpenFile lock;
   PcTakeLock(lockPath, kTopScoreLockWaitMs, &lock);
+  PcSharedFileLocked(path, true);
   // Without the lock (another save hung, or no locks on this disk) the save
   // still merges with what it reads now; only the coordination is missing.
   TopScoreTable toWrite = table;
@@ -379,6 +381,7 @@ bool SaveTopScoreFile(const char* path, const TopScoreTable& table,
     errno = 0;
     if (!ReplaceFileSafely(path, bytes)) error = errno ? errno : EIO;
   }
+  PcSharedFileLocked(path, false);
   PcReleaseLock(lockPath, &lock);
   if (watcher) {
     watcher->Saved(n, error, bytes, table,

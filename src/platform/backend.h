@@ -35,6 +35,8 @@ class PcBackend {
   virtual void ToneChanged(uint64_t at, int hz) = 0;
   // The game starts or stops reading a line of text (PcLineInput).
   virtual void LineInput(bool /*reading*/) {}
+  // A shared file's lock was taken or is given up (PcSharedFileLocked).
+  virtual void SharedFileLocked(const char* /*path*/, bool /*locked*/) {}
 };
 
 // Installs `backend` (not owned) and resets the machine: virtual time 0 at

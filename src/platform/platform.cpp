@@ -404,6 +404,10 @@ void PcLineInput(bool reading) {
   if (backend) backend->LineInput(reading);
 }
 
+void PcSharedFileLocked(const char* path, bool locked) {
+  if (backend) backend->SharedFileLocked(path, locked);
+}
+
 void PcNoSound() { PcSound(0); }
 int PcCurrentTone() { return tone; }
 

@@ -160,6 +160,14 @@ uint8_t PcReadKey();
 // backend without a keyboard of its own may bring one up meanwhile.
 void PcLineInput(bool reading);
 
+// ---- Files other programs share ----
+// The game holds the lock of a file that other games may write too (the
+// high-score table, `path`), between reading it afresh and writing it: a
+// backend whose storage is a copy (the page's, one per tab) brings the
+// copy up to date when it is taken and lets others at it when it is given
+// up.
+void PcSharedFileLocked(const char* path, bool locked);
+
 // ---- Speaker ----
 void PcSound(int hz);  // tone until silenced; hz <= 0 silences
 void PcNoSound();

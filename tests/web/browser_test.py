@@ -352,15 +352,25 @@ def missing_prerequisite(tools=('chromium', 'chromedriver')):
     return None
 
 
-def open_session(page_dir, prefix):
+def open_session(page_dir, prefix, flags=()):
     """A work directory, the page served from page_dir and a browser with
-    a fresh profile there: (work, server, url, driver)."""
+    a fresh profile there (started with `flags`): (work, server, url,
+    driver)."""
     work = tempfile.mkdtemp(prefix=prefix)
     server = serve(page_dir)
     url = 'http://127.0.0.1:%d/index.html' % server.server_address[1]
-    driver = start_browser(os.path.join(work, 'profile'))
+    driver = start_browser(os.path.join(work, 'profile'), flags)
     _driver[0] = driver
     return work, server, url, driver
+
+
+def choose_file(driver, page, chooser_id, path):
+    """Gives the page's hidden file chooser `path`, as the player picking
+    it does."""
+    chooser = driver.find_element('id', chooser_id)
+    page.js('arguments[0].hidden = false;', chooser)
+    chooser.send_keys(os.path.abspath(path))
+
 
 def check_no_errors(page, when):
     errors = page.errors()
@@ -748,9 +758,7 @@ def main():
                                '..', 'scenarios', 'front_whole_run.scr')
         with open(brought, 'rb') as f:
             brought_bytes = f.read()
-        chooser = driver.find_element('id', 'table-file')
-        page.js('arguments[0].hidden = false;', chooser)
-        chooser.send_keys(os.path.abspath(brought))
+        choose_file(driver, page, 'table-file', brought)
         page.wait_for('the loaded table stored', lambda: page.js(
             'return document.getElementById("status").textContent'
             '.indexOf("Table loaded") >= 0'), 10)

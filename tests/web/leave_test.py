@@ -19,7 +19,14 @@ import browser_test as bt  # noqa: E402
 
 TABLE = ('try { return Array.from(FS.readFile("/home/traxel/traxel.scr")); }'
          ' catch (e) { return null; }')
-JOURNAL = 'return localStorage.getItem("traxel-table-journal")'
+# The journals kept in localStorage (one a tab), or null for none.
+JOURNAL = """
+var kept = [];
+for (var i = 0; i < localStorage.length; ++i)
+  if (localStorage.key(i).indexOf('traxel-table-journal') === 0)
+    kept.push(localStorage.key(i));
+return kept.length ? kept : null;
+"""
 
 
 def main():

@@ -4,8 +4,8 @@
 # installed).
 # usage: run.sh TEST SOURCE_DIR PAGE_BUILD_DIR TRAXEL [MORE...]
 #   TEST is one of the tests beside this script (browser_test.py,
-#   touch_test.py, offline_test.py, replay_test.py, gamepad_test.py), MORE
-#   its own arguments
+#   touch_test.py, offline_test.py, replay_test.py, gamepad_test.py,
+#   leave_test.py, tables_test.py), MORE its own arguments
 set -eu
 test=$1
 src=$2

@@ -505,6 +505,7 @@ mergeInto(LibraryManager.library, {
     LineInput: function(reading) {
       var page = TraxelPage;
       page.reading = reading;
+      if (reading) page.gameBegun = true;  // the sign-in of a game
       clearTimeout(page.entryTimer);
       if (!page.touch) return;
       var entry = page.Element('text-entry');
@@ -603,6 +604,7 @@ mergeInto(LibraryManager.library, {
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
     SaveTable: function() {
       var data;
+      if (TraxelTable.damaged) return TraxelPage.TableDamaged();
       try {
         data = FS.readFile(TraxelPage.TablePath());
       } catch (e) {
@@ -613,10 +615,22 @@ mergeInto(LibraryManager.library, {
                           'traxel.scr');
     },
 
-    // A player's own traxel.scr replaces the table: written beside it and
-    // renamed over it, then stored. The game reads its file as it always
-    // does (a bad file is its own business), so the table shows from its
-    // next reading: the next game's entry, or a reload of the page.
+    damagedText: 'The table kept in this browser could not be read: the ' +
+                 'next save, or "Load table", replaces it.',
+    TableDamaged: function() { TraxelPage.Status(TraxelPage.damagedText); },
+    TableReplaced: function() {
+      var line = TraxelPage.Element('status');
+      if (line && line.textContent === TraxelPage.damagedText)
+        TraxelPage.Status('');
+    },
+
+    // A player's own traxel.scr replaces the table: under the table's lock,
+    // written beside it, renamed over it and stored. The game reads its
+    // file as it always does (a bad file is its own business). Before a
+    // game has begun the page starts afresh with it, so the title's table
+    // is the loaded one; in a game, the game's next reading of the table
+    // has it (the game-over menu's).
+    gameBegun: false,
     LoadTable: function(e) {
       var chooser = e.target;
       var file = chooser.files && chooser.files[0];
@@ -627,13 +641,29 @@ mergeInto(LibraryManager.library, {
         return;
       }
       file.arrayBuffer().then(function(bytes) {
-        var path = TraxelPage.TablePath();
-        FS.writeFile(path + '.load', new Uint8Array(bytes));
-        FS.rename(path + '.load', path);
-        FS.syncfs(false, function(error) {
-          TraxelPage.Status(error ? 'The table could not be stored.'
-                                  : 'Table loaded: it shows from the next ' +
-                                    'game, or after a reload.');
+        var page = TraxelPage, path = page.TablePath();
+        TraxelTable.Take(function() {
+          try {
+            FS.writeFile(path + '.load', new Uint8Array(bytes));
+            FS.rename(path + '.load', path);
+          } catch (err) {
+            TraxelTable.Release();
+            page.Status('The table could not be stored.');
+            return;
+          }
+          TraxelTable.Store(function(error) {
+            TraxelTable.Release();
+            if (error) return page.Status('The table could not be stored.');
+            if (page.gameBegun || page.playback || page.ended) {
+              page.Status('Table loaded: it shows from the next game, or ' +
+                          'after a reload.');
+              return;
+            }
+            try {
+              sessionStorage.setItem('traxel-status', 'Table loaded.');
+            } catch (err) {}
+            location.reload();
+          });
         });
       });
     },
@@ -747,6 +777,13 @@ mergeInto(LibraryManager.library, {
     if (chooser) chooser.addEventListener('change', page.LoadTable);
     page.canvas.focus();
     page.KeepOffline();
+    var said = null;
+    try {
+      said = sessionStorage.getItem('traxel-status');
+      sessionStorage.removeItem('traxel-status');
+    } catch (e) {}
+    if (said) page.Status(said);
+    if (TraxelTable.damaged) page.TableDamaged();
   },
 
   // ---- Speaker ----
@@ -773,6 +810,38 @@ mergeInto(LibraryManager.library, {
       page.synth.Tones(t);
     }
   },
+
+  // ---- The shared table ----
+  // The game takes (locked 1) or gives up the lock of a file other games
+  // share, between reading it afresh and writing it: for the table, the
+  // browser's lock is taken and the stored table read into this tab's copy,
+  // then what the save wrote is stored and the lock given up. A save made
+  // as the page goes waits for nothing (TraxelJournal.Leave).
+  traxel_shared_file__deps: ['$FS'],
+  traxel_shared_file: function(pathPtr, locked) {
+    var path = UTF8ToString(pathPtr);
+    if (path[0] !== '/') path = FS.cwd() + '/' + path;
+    if (path !== TraxelTable.path || TraxelJournal.leaving) return;
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (locked) {
+        TraxelTable.Take(function() { TraxelTable.Refresh(wakeUp); });
+        return;
+      }
+      TraxelTable.Store(function(error) {
+        if (error) console.warn('TRAXEL: the table could not be stored');
+        TraxelTable.Release();
+        wakeUp();
+      });
+    });
+  },
+
+  // The journals of pages that went, entered by the game at its start.
+  traxel_journal_next__deps: ['$FS'],
+  traxel_journal_next: function() {
+    return TraxelJournal.Next('/tmp/journal-read.scr',
+                              '/tmp/journal-saved.scr') ? 1 : 0;
+  },
+  traxel_journal_done: function(stored) { TraxelJournal.Entered(!!stored); },
 
   // ---- Gamepads ----
   // Read once a frame by the game while one is connected: each pad of the

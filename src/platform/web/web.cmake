@@ -47,7 +47,7 @@ list(TRANSFORM WEB_NEVER_WAITS APPEND "'")
 string(REPLACE ";" "," WEB_NEVER_WAITS "${WEB_NEVER_WAITS}")
 target_link_options(traxel PRIVATE
   # The game's waits and blocking reads yield to the browser.
-  -sASYNCIFY -sASYNCIFY_IMPORTS=[traxel_sleep] -sASYNCIFY_STACK_SIZE=65536
+  -sASYNCIFY -sASYNCIFY_IMPORTS=[traxel_sleep,traxel_shared_file] -sASYNCIFY_STACK_SIZE=65536
   "-sASYNCIFY_REMOVE=[${WEB_NEVER_WAITS}]" -sMALLOC=emmalloc
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXPORTED_FUNCTIONS=[_main] -sEXPORTED_RUNTIME_METHODS=[]

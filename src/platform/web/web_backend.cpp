@@ -37,6 +37,7 @@ void traxel_line_input(int reading);
 void traxel_playback(int playing);
 void traxel_note(const char* text);
 void traxel_read_gamepads();
+void traxel_shared_file(const char* path, int locked);
 }
 
 namespace {
@@ -90,6 +91,13 @@ class WebBackend : public PcBackend,
   }
   // A touch device's own keyboard comes up while the game reads a line.
   void LineInput(bool reading) override { traxel_line_input(reading ? 1 : 0); }
+  // The table is shared by the page's tabs through the browser's storage:
+  // its lock is the browser's too (Web Locks), and the tab's copy is read
+  // afresh from the storage once it is held, so that the save enters its
+  // one entry into what the other tabs saved.
+  void SharedFileLocked(const char* path, bool locked) override {
+    traxel_shared_file(path, locked ? 1 : 0);
+  }
 
   // ---- Keys and pause ----
   // A keydown from the page; returns the reply bits of traxel_key_down.
