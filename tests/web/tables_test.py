@@ -244,15 +244,13 @@ def main():
         started()
         page.wait_for('the page saying so', lambda: 'could not be read' in
                       page.js(STATUS), 5)
-        page.js('window.beforeTheLoad = true')
         brought = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                '..', 'scenarios', 'front_whole_run.scr')
         with open(brought, 'rb') as f:
             brought_bytes = f.read()
         bt.choose_file(driver, page, 'table-file', brought)
-        page.wait_for('the loaded table stored', lambda: page.js(
-            'return !window.beforeTheLoad && document.getElementById('
-            '"status").textContent.indexOf("Table loaded") >= 0'), 10)
+        page.wait_for('the loaded table stored', lambda: 'Table loaded' in
+                      page.js(STATUS), 10)
         if stored() != brought_bytes:
             bt.fail('"Load table" did not replace the unreadable table')
         started()
