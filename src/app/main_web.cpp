@@ -28,28 +28,21 @@ namespace {
 
 // Where the page puts a replay the player chose to watch (in memory only).
 constexpr const char* kPlaybackFile = "/tmp/play.trx";
-// A journal: the table as that page had read it (absent when the journal
-// does not say) and the table it saved.
+// A journal: the table as that page had read it and the table it saved.
 constexpr const char* kJournalRead = "/tmp/journal-read.scr";
 constexpr const char* kJournalSaved = "/tmp/journal-saved.scr";
 
 // A page that went saved its game into its own copy of the table. That
 // save is made again here, into the stored table, as any save is: under
 // the table's lock, the one entry it added entered into what other tabs
-// saved meanwhile (a journal that does not say what it had read is
-// written as it is, as the page that wrote it meant).
+// saved meanwhile.
 void EnterJournals() {
   while (traxel_journal_next()) {
-    std::string read, saved;
-    const bool haveRead =
-        PcReadSmallFile(kJournalRead, kTopScoreReadLimit, &read);
-    bool stored = false;
-    if (PcReadSmallFile(kJournalSaved, kTopScoreReadLimit, &saved)) {
-      const TopScoreTable loaded = ParseTopScoreFile(read);
-      stored = SaveTopScoreFile(kTopScoreFileName, ParseTopScoreFile(saved),
-                                haveRead ? &loaded : nullptr);
-    }
-    traxel_journal_done(stored ? 1 : 0);
+    const TopScoreTable loaded =
+        ParseTopScoreFile(ReadTopScoreFile(kJournalRead).bytes);
+    traxel_journal_done(SaveTopScoreFile(
+        kTopScoreFileName,
+        ParseTopScoreFile(ReadTopScoreFile(kJournalSaved).bytes), &loaded));
   }
 }
 

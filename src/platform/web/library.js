@@ -604,7 +604,7 @@ mergeInto(LibraryManager.library, {
     // The table as the game keeps it: the real traxel.scr, as DOS wrote it.
     SaveTable: function() {
       var data;
-      if (TraxelTable.damaged) return TraxelPage.TableDamaged();
+      if (TraxelTable.damaged) return TraxelPage.TableDamaged(true);
       try {
         data = FS.readFile(TraxelPage.TablePath());
       } catch (e) {
@@ -615,13 +615,13 @@ mergeInto(LibraryManager.library, {
                           'traxel.scr');
     },
 
-    damagedText: 'The table kept in this browser could not be read: the ' +
-                 'next save, or "Load table", replaces it.',
-    TableDamaged: function() { TraxelPage.Status(TraxelPage.damagedText); },
-    TableReplaced: function() {
-      var line = TraxelPage.Element('status');
-      if (line && line.textContent === TraxelPage.damagedText)
-        TraxelPage.Status('');
+    // A stored table the page cannot read is said until it is replaced.
+    TableDamaged: function(damaged) {
+      var line = TraxelPage.Element('status'), text = 'The table kept in ' +
+          'this browser could not be read: the next save, or "Load ' +
+          'table", replaces it.';
+      if (line && (damaged || line.textContent === text))
+        line.textContent = damaged ? text : '';
     },
 
     // A player's own traxel.scr replaces the table: under the table's lock,
@@ -643,27 +643,24 @@ mergeInto(LibraryManager.library, {
       file.arrayBuffer().then(function(bytes) {
         var page = TraxelPage, path = page.TablePath();
         TraxelTable.Take(function() {
-          try {
-            FS.writeFile(path + '.load', new Uint8Array(bytes));
-            FS.rename(path + '.load', path);
-          } catch (err) {
-            TraxelTable.Release();
-            page.Status('The table could not be stored.');
-            return;
-          }
-          TraxelTable.Store(function(error) {
+          var stored = function(error) {
             TraxelTable.Release();
             if (error) return page.Status('The table could not be stored.');
-            if (page.gameBegun || page.playback || page.ended) {
-              page.Status('Table loaded: it shows from the next game, or ' +
-                          'after a reload.');
-              return;
-            }
+            if (page.gameBegun || page.playback || page.ended)
+              return page.Status('Table loaded: it shows from the next ' +
+                                 'game, or after a reload.');
             try {
               sessionStorage.setItem('traxel-status', 'Table loaded.');
             } catch (err) {}
             location.reload();
-          });
+          };
+          try {
+            FS.writeFile(path + '.load', new Uint8Array(bytes));
+            FS.rename(path + '.load', path);
+          } catch (err) {
+            return stored(err);
+          }
+          TraxelTable.Store(stored);
         });
       });
     },
@@ -783,7 +780,7 @@ mergeInto(LibraryManager.library, {
       sessionStorage.removeItem('traxel-status');
     } catch (e) {}
     if (said) page.Status(said);
-    if (TraxelTable.damaged) page.TableDamaged();
+    page.TableDamaged(TraxelTable.damaged);
   },
 
   // ---- Speaker ----
@@ -817,9 +814,10 @@ mergeInto(LibraryManager.library, {
   // browser's lock is taken and the stored table read into this tab's copy,
   // then what the save wrote is stored and the lock given up. A save made
   // as the page goes waits for nothing (TraxelJournal.Leave).
+  // (A replay played back keeps its table in a directory of its own.)
   traxel_shared_file__deps: ['$FS'],
-  traxel_shared_file: function(pathPtr, locked) {
-    var path = UTF8ToString(pathPtr);
+  traxel_shared_file: function(path, locked) {
+    path = UTF8ToString(path);
     if (path[0] !== '/') path = FS.cwd() + '/' + path;
     if (path !== TraxelTable.path || TraxelJournal.leaving) return;
     return Asyncify.handleSleep(function(wakeUp) {
@@ -839,7 +837,7 @@ mergeInto(LibraryManager.library, {
   traxel_journal_next__deps: ['$FS'],
   traxel_journal_next: function() {
     return TraxelJournal.Next('/tmp/journal-read.scr',
-                              '/tmp/journal-saved.scr') ? 1 : 0;
+                              '/tmp/journal-saved.scr') || 0;
   },
   traxel_journal_done: function(stored) { TraxelJournal.Entered(!!stored); },
 

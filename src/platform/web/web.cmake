@@ -30,8 +30,9 @@ set_target_properties(traxel PROPERTIES SUFFIX ".js"
 # Code that never waits is left as it is by Asyncify, which otherwise
 # takes every function that calls through a pointer for one that may: the
 # C++ library's streams and locales (the machine's state is written to a
-# string stream for the replays' checks) and the replay's reader and
-# digest. Nothing of these is on the stack when the game yields.
+# string stream for the replays' checks), the replay's reader and digest,
+# and the table file's text form and entry rules. Nothing of these is on
+# the stack when the game yields.
 set(WEB_NEVER_WAITS
     std::__2::locale* std::__2::basic_ostream* std::__2::basic_ios*
     std::__2::basic_streambuf* std::__2::basic_stringbuf*
@@ -41,7 +42,9 @@ set(WEB_NEVER_WAITS
     std::__2::time_put* std::__2::__time_get* std::__2::__time_put*
     std::__2::ctype* std::__2::codecvt* std::__2::messages*
     std::__2::moneypunct* std::__2::numpunct* std::__2::collate*
-    WriteGameState* PcWriteState* PcMachineDigest* ParseReplay*)
+    WriteGameState* PcWriteState* PcMachineDigest* ParseReplay*
+    ParseTopScoreFile* FormatTopScoreFile* FormatScoreField* ParseScoreToken*
+    ParseWholeLowByte* EnterTopScore* AddedEntry*)
 list(TRANSFORM WEB_NEVER_WAITS PREPEND "'")
 list(TRANSFORM WEB_NEVER_WAITS APPEND "'")
 string(REPLACE ";" "," WEB_NEVER_WAITS "${WEB_NEVER_WAITS}")
