@@ -5,7 +5,9 @@ to the title's first picture (the first visit, then warm, then with the
 server stopped: offline, from the service worker's cache), pictures
 presented per second while the picture changes, and the CPU time of all of
 the browser's processes at the title and in play, with the touch controls
-shown (touch emulation on), beside a bare canvas.
+shown (touch emulation on), beside a bare canvas (and beside the same canvas
+listening for controllers: the browser then polls for them), with the
+threads that took a notable share named.
 
 usage: bench/web_measure.py PAGE_DIR [SECONDS] [--screenshot FILE.png]
                             [--no-touch]
@@ -77,30 +79,50 @@ def kind(pid):
     return kinds[0] + ('(' + sub[0] + ')' if sub else '')
 
 
-def cpu_ticks(pids):
+def thread_ticks(pids):
+    """(pid, thread id) -> (process kind, thread name, utime + stime)."""
     ticks = {}
     for p in pids:
+        k = kind(p)
         try:
-            with open('/proc/%d/stat' % p) as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-            ticks[p] = int(fields[11]) + int(fields[12])  # utime + stime
+            threads = os.listdir('/proc/%d/task' % p)
         except OSError:
-            pass
+            continue
+        for t in threads:
+            try:
+                with open('/proc/%d/task/%s/stat' % (p, t)) as f:
+                    text = f.read()
+            except OSError:
+                continue
+            name = text[text.index('(') + 1:text.rindex(')')]
+            fields = text.rsplit(')', 1)[1].split()
+            ticks[(p, t)] = (k, name, int(fields[11]) + int(fields[12]))
     return ticks
 
 
+class Share:
+    """Percent of one core over a window: per process kind, and per
+    thread (process kind, thread name) for saying where it went."""
+    def __init__(self, kinds, threads):
+        self.kinds, self.threads = kinds, threads
+
+    def total(self):
+        return sum(self.kinds.values())
+
+
 def cpu_share(root, seconds):
-    """Per process kind: percent of one core over `seconds`."""
     pids = [p for p in descendants(root) if p != root]
-    before = cpu_ticks(pids)
+    before = thread_ticks(pids)
     time.sleep(seconds)
-    after = cpu_ticks(pids)
-    shares = {}
-    for p, t in after.items():
-        used = (t - before.get(p, t)) / CLOCK_TICKS / seconds * 100
-        k = kind(p)
-        shares[k] = shares.get(k, 0) + used
-    return shares
+    after = thread_ticks(pids)
+    kinds, threads = {}, {}
+    for key, (k, name, t) in after.items():
+        if key not in before:
+            continue
+        used = (t - before[key][2]) / CLOCK_TICKS / seconds * 100
+        kinds[k] = kinds.get(k, 0) + used
+        threads[(k, name)] = threads.get((k, name), 0) + used
+    return Share(kinds, threads)
 
 
 # What any page pays the browser to change its picture 70 times a second:
@@ -118,14 +140,20 @@ function tick() {
   setTimeout(tick, 1000 / 70);
 }
 tick();
+/*LISTEN*/
 </script></body></html>"""
+# A page that listens for controllers makes the browser poll for them (a
+# thread of its own, as long as the page is shown): the same canvas, with a
+# listener.
+LISTENS_FOR_PADS = "window.addEventListener('gamepadconnected', function() {});"
 
 
-def bare_canvas_share(driver, root, work, seconds):
-    bare = os.path.join(work, 'bare')
+def bare_canvas_share(driver, root, work, seconds, pads=False):
+    bare = os.path.join(work, 'bare-pads' if pads else 'bare')
     os.makedirs(bare)
     with open(os.path.join(bare, 'index.html'), 'w') as f:
-        f.write(BARE_CANVAS)
+        f.write(BARE_CANVAS.replace('/*LISTEN*/',
+                                    LISTENS_FOR_PADS if pads else ''))
     server = bt.serve(bare)
     try:
         driver.get('http://127.0.0.1:%d/index.html' % server.server_address[1])
@@ -136,24 +164,37 @@ def bare_canvas_share(driver, root, work, seconds):
 
 
 def presents_per_second(page, seconds):
-    """Presents a second, and the page's ms a second running the game
-    and drawing the canvas."""
+    """Presents a second, the page's ms a second running the game and
+    drawing the canvas, and the game's wake-ups a second."""
     def sample():
         return (page.presents(), time.time(),
                 page.js('return TraxelPage.busyMs'),
-                page.js('return TraxelPage.drawMs'))
-    n0, t0, b0, d0 = sample()
+                page.js('return TraxelPage.drawMs'),
+                page.js('return TraxelPage.wakes || 0'))
+    n0, t0, b0, d0, w0 = sample()
     time.sleep(seconds)
-    n1, t1, b1, d1 = sample()
+    n1, t1, b1, d1, w1 = sample()
     dt = t1 - t0
-    return (n1 - n0) / dt, (b1 - b0) / dt, (d1 - d0) / dt
+    return (n1 - n0) / dt, (b1 - b0) / dt, (d1 - d0) / dt, (w1 - w0) / dt
 
 
-def show_cpu(label, shares):
-    total = sum(shares.values())
+# Threads named under a figure when they take this much (percent of a
+# core): where a page's CPU goes beyond the canvas's frame.
+NOTABLE_THREAD = 0.3
+
+
+def show_cpu(label, share, bare=None):
+    total = share.total()
     parts = ', '.join('%s %.1f' % (k, v) for k, v in
-                      sorted(shares.items(), key=lambda kv: -kv[1]) if v > 0)
-    print('%-28s %5.1f %% of a core (%s)' % (label, total, parts))
+                      sorted(share.kinds.items(), key=lambda kv: -kv[1])
+                      if v > 0)
+    beside = '' if bare is None else ' (%+.1f points)' % (total - bare)
+    print('%-28s %5.1f %% of a core%s (%s)' % (label, total, beside, parts))
+    notable = sorted(((v, k, n) for (k, n), v in share.threads.items()
+                      if v >= NOTABLE_THREAD), reverse=True)
+    if notable:
+        print('    threads: ' + ', '.join('%s %s %.1f' % (k, n, v)
+                                          for v, k, n in notable))
 
 
 def main():
@@ -220,9 +261,10 @@ def main():
             print('the touch controls are not shown')
 
         time.sleep(4)  # the title has faded in
-        show_cpu('CPU at the title', cpu_share(root, seconds))
+        title = cpu_share(root, seconds)
+        show_cpu('CPU at the title', title)
         print('at the title: %.1f presents a second; the game ran %.1f ms '
-              'a second, %.1f of them drawing' %
+              'a second, %.1f of them drawing; %.1f wake-ups a second' %
               presents_per_second(page, seconds))
 
         page.keys(Keys.ENTER)
@@ -232,9 +274,10 @@ def main():
         time.sleep(16)  # the calibration, then the playfield
         # The meanies move all the time: every frame changes.
         print('in play: %.1f presents a second; the game ran %.1f ms '
-              'a second, %.1f of them drawing' %
+              'a second, %.1f of them drawing; %.1f wake-ups a second' %
               presents_per_second(page, seconds))
-        show_cpu('CPU in play', cpu_share(root, seconds))
+        play = cpu_share(root, seconds)
+        show_cpu('CPU in play', play)
         if shot:
             from selenium.webdriver.common.action_chains import ActionChains
             ActionChains(driver).send_keys(Keys.ARROW_LEFT).pause(0.12)\
@@ -245,8 +288,14 @@ def main():
         errors = page.errors()
         if errors:
             print('console errors:\n  ' + '\n  '.join(errors))
-        show_cpu('CPU, a bare canvas at 70 Hz',
-                 bare_canvas_share(driver, root, work, seconds))
+        bare = bare_canvas_share(driver, root, work, seconds)
+        show_cpu('CPU, a bare canvas at 70 Hz', bare)
+        pads = bare_canvas_share(driver, root, work, seconds, pads=True)
+        show_cpu('the same, listening for pads', pads, bare.total())
+        print('beside the bare canvas: title %+.1f, play %+.1f points; '
+              'beside the one listening for pads: title %+.1f, play %+.1f' %
+              (title.total() - bare.total(), play.total() - bare.total(),
+               title.total() - pads.total(), play.total() - pads.total()))
         return 0
     finally:
         driver.quit()

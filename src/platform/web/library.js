@@ -22,14 +22,18 @@ mergeInto(LibraryManager.library, {
     audioDelay: 25,      // ms from a tone's stamp to its sound
     volume: 100,         // the speaker's level, 0..100 (0: no sound)
     heapImage: null,     // ImageData over the output pixels
-    heapImageKey: '',
+    heapImageAt: 0,      // ... at this address, of this size
+    heapImageW: 0,
+    heapImageH: 0,
     ended: false,
     tableDir: '/home/traxel',
     // Where the page's time goes (read by bench/web_measure.py): ms the
-    // game ran between its sleeps, and ms of that in drawing the canvas.
+    // game ran between its sleeps, ms of that in drawing the canvas, and
+    // the sleeps that ended (each a rewind of the game's stack).
     woke: 0,
     busyMs: 0,
     drawMs: 0,
+    wakes: 0,
 
     // The largest 4:3 rectangle inside the stage, in CSS pixels.
     Layout: function() {
@@ -882,6 +886,7 @@ mergeInto(LibraryManager.library, {
         TraxelPage.wake = null;
         clearTimeout(timer);
         TraxelPage.woke = performance.now();
+        ++TraxelPage.wakes;
         wakeUp();
       };
       TraxelPage.wake = done;
@@ -903,18 +908,21 @@ mergeInto(LibraryManager.library, {
   traxel_present__deps: ['$TraxelPage'],
   traxel_present: function(pixels, w, h, x, y, rw, rh) {
     var page = TraxelPage;
-    if (page.canvas.width !== w || page.canvas.height !== h) {
-      page.canvas.width = w;
-      page.canvas.height = h;
-    }
     // The image lies in the wasm heap; a view is made again when the heap
-    // grew (its old buffer is gone) or the size changed.
-    var key = w + 'x' + h + '@' + pixels;
-    if (!page.heapImage || page.heapImageKey !== key ||
+    // grew (its old buffer is gone), the pixels moved or the size changed,
+    // and only then is the canvas's own size looked at.
+    if (!page.heapImage || page.heapImageAt !== pixels ||
+        page.heapImageW !== w || page.heapImageH !== h ||
         page.heapImage.data.buffer !== HEAPU8.buffer) {
+      if (page.canvas.width !== w || page.canvas.height !== h) {
+        page.canvas.width = w;
+        page.canvas.height = h;
+      }
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, w * h * 4);
       page.heapImage = new ImageData(bytes, w, h);
-      page.heapImageKey = key;
+      page.heapImageAt = pixels;
+      page.heapImageW = w;
+      page.heapImageH = h;
     }
     var start = performance.now();
     page.context.putImageData(page.heapImage, 0, 0, x, y, rw, rh);

@@ -31,8 +31,10 @@ set_target_properties(traxel PROPERTIES SUFFIX ".js"
 # takes every function that calls through a pointer for one that may: the
 # C++ library's streams and locales (the machine's state is written to a
 # string stream for the replays' checks), the replay's reader and digest,
-# and the table file's text form and entry rules. Nothing of these is on
-# the stack when the game yields.
+# the table file's text form and entry rules, and the page's present (the
+# frame's conversion and scaling are inlined into it, and ran a fifth
+# slower instrumented: it reads the clock through a pointer). Nothing of
+# these is on the stack when the game yields.
 set(WEB_NEVER_WAITS
     std::__2::locale* std::__2::basic_ostream* std::__2::basic_ios*
     std::__2::basic_streambuf* std::__2::basic_stringbuf*
@@ -44,7 +46,7 @@ set(WEB_NEVER_WAITS
     std::__2::moneypunct* std::__2::numpunct* std::__2::collate*
     WriteGameState* PcWriteState* PcMachineDigest* ParseReplay*
     ParseTopScoreFile* FormatTopScoreFile* FormatScoreField* ParseScoreToken*
-    ParseWholeLowByte* EnterTopScore* AddedEntry*)
+    ParseWholeLowByte* EnterTopScore* AddedEntry* *WebBackend::Present*)
 list(TRANSFORM WEB_NEVER_WAITS PREPEND "'")
 list(TRANSFORM WEB_NEVER_WAITS APPEND "'")
 string(REPLACE ";" "," WEB_NEVER_WAITS "${WEB_NEVER_WAITS}")
