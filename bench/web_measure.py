@@ -6,8 +6,9 @@ server stopped: offline, from the service worker's cache), pictures
 presented per second while the picture changes, and the CPU time of all of
 the browser's processes at the title and in play, with the touch controls
 shown (touch emulation on), beside a bare canvas (and beside the same canvas
-listening for controllers: the browser then polls for them), with the
-threads that took a notable share named.
+listening for controllers: the browser then polls for them), both measured
+before the page and after it in the same browser, with the threads that
+took a notable share named.
 
 usage: bench/web_measure.py PAGE_DIR [SECONDS] [--screenshot FILE.png]
                             [--no-touch]
@@ -150,7 +151,7 @@ LISTENS_FOR_PADS = "window.addEventListener('gamepadconnected', function() {});"
 
 def bare_canvas_share(driver, root, work, seconds, pads=False):
     bare = os.path.join(work, 'bare-pads' if pads else 'bare')
-    os.makedirs(bare)
+    os.makedirs(bare, exist_ok=True)
     with open(os.path.join(bare, 'index.html'), 'w') as f:
         f.write(BARE_CANVAS.replace('/*LISTEN*/',
                                     LISTENS_FOR_PADS if pads else ''))
@@ -176,6 +177,17 @@ def presents_per_second(page, seconds):
     n1, t1, b1, d1, w1 = sample()
     dt = t1 - t0
     return (n1 - n0) / dt, (b1 - b0) / dt, (d1 - d0) / dt, (w1 - w0) / dt
+
+
+def references(driver, root, work, seconds, when):
+    """The bare canvas, and the same listening for pads: measured before
+    the page and again after it, in the same browser; the page is set
+    beside the mean of the two."""
+    bare = bare_canvas_share(driver, root, work, seconds)
+    show_cpu('a bare canvas at 70 Hz, ' + when, bare)
+    pads = bare_canvas_share(driver, root, work, seconds, pads=True)
+    show_cpu('the same listening for pads', pads, bare.total())
+    return bare.total(), pads.total()
 
 
 # Threads named under a figure when they take this much (percent of a
@@ -232,6 +244,9 @@ def main():
                                    {'enabled': True, 'maxTouchPoints': 5})
         # The browser's process tree: chromedriver starts it.
         root = driver.service.process.pid
+        # The references first (the browser's start-up has settled once
+        # the bare canvas has been shown for a while), and again at the end.
+        before = references(driver, root, work, seconds, 'before')
 
         def first_picture():
             page.wait_for('the title', lambda: page.js(
@@ -288,14 +303,14 @@ def main():
         errors = page.errors()
         if errors:
             print('console errors:\n  ' + '\n  '.join(errors))
-        bare = bare_canvas_share(driver, root, work, seconds)
-        show_cpu('CPU, a bare canvas at 70 Hz', bare)
-        pads = bare_canvas_share(driver, root, work, seconds, pads=True)
-        show_cpu('the same, listening for pads', pads, bare.total())
-        print('beside the bare canvas: title %+.1f, play %+.1f points; '
-              'beside the one listening for pads: title %+.1f, play %+.1f' %
-              (title.total() - bare.total(), play.total() - bare.total(),
-               title.total() - pads.total(), play.total() - pads.total()))
+        after = references(driver, root, work, seconds, 'after')
+        bare = (before[0] + after[0]) / 2
+        pads = (before[1] + after[1]) / 2
+        print('beside the bare canvas (%.1f %%, the mean of before and '
+              'after): title %+.1f, play %+.1f points; beside the one '
+              'listening for pads (%.1f %%): title %+.1f, play %+.1f' %
+              (bare, title.total() - bare, play.total() - bare, pads,
+               title.total() - pads, play.total() - pads))
         return 0
     finally:
         driver.quit()
