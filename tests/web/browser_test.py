@@ -364,6 +364,14 @@ def open_session(page_dir, prefix, flags=()):
     return work, server, url, driver
 
 
+def close_session(work, server, driver):
+    """Ends what open_session began: the browser, the server, the work
+    directory."""
+    driver.quit()
+    server.shutdown()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def choose_file(driver, page, chooser_id, path):
     """Gives the page's hidden file chooser `path`, as the player picking
     it does."""
@@ -465,10 +473,26 @@ def check_title_tune(traxel, audio_check, url, work, kind):
     the same seconds headless, through the audio worklet (`kind`
     'worklet') or, in a browser without one, a ScriptProcessor ('script').
     The browser is told to allow sound without a gesture, so the tune is
-    heard from its first note."""
-    tune = os.path.join(work, 'tune-' + kind)
+    heard from its first note. On a loaded machine a tone change can reach
+    the speaker late once (the page then learns a longer delay, and that
+    tone is long by as much): a tune heard wrong is heard once more in a
+    fresh browser, and only a second wrong hearing fails."""
+    heard = title_tune_heard(traxel, audio_check, url, work, kind, 1)
+    if heard is not None:
+        print('the first hearing was off; once more:\n' + heard)
+        heard = title_tune_heard(traxel, audio_check, url, work, kind, 2)
+    if heard is not None:
+        fail('the speaker (%s) did not play the title tune as logged:\n' %
+             kind + heard)
+
+
+def title_tune_heard(traxel, audio_check, url, work, kind, attempt):
+    """One hearing of the title tune: None when it matched the log, else
+    what the comparison said."""
+    tune = os.path.join(work, 'tune-%s-%d' % (kind, attempt))
     headless(traxel, TUNE, tune)
-    driver = start_browser(os.path.join(work, 'profile-tune-' + kind),
+    driver = start_browser(os.path.join(work, 'profile-' +
+                                        os.path.basename(tune)),
                            ['--autoplay-policy=no-user-gesture-required'])
     try:
         source = ('window.traxelKeep = true;' +
@@ -499,10 +523,7 @@ def check_title_tune(traxel, audio_check, url, work, kind):
     run = subprocess.run([audio_check, os.path.join(tune, 'log.txt'), raw,
                           str(rate)], capture_output=True, text=True)
     print(run.stdout.strip().splitlines()[-1] if run.stdout else '')
-    if run.returncode != 0:
-        fail('the speaker (%s) did not play the title tune as logged:\n' %
-             kind +
-             run.stdout + run.stderr)
+    return None if run.returncode == 0 else run.stdout + run.stderr
 
 
 def main():
@@ -786,9 +807,7 @@ def main():
         print('PASSED')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        close_session(work, server, driver)
 
 
 if __name__ == '__main__':

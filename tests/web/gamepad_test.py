@@ -14,7 +14,6 @@ usage: gamepad_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -135,9 +134,7 @@ def main():
         print('PASSED')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        bt.close_session(work, server, driver)
 
 
 if __name__ == '__main__':

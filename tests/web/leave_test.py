@@ -10,7 +10,6 @@ usage: leave_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -101,9 +100,7 @@ def main():
         print('OK: the game reloaded in play kept its entry')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        bt.close_session(work, server, driver)
 
 
 if __name__ == '__main__':

@@ -11,7 +11,6 @@ usage: replay_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 """
 
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -209,9 +208,7 @@ def main():
         print('PASSED')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        bt.close_session(work, server, driver)
 
 
 if __name__ == '__main__':

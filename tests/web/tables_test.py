@@ -16,7 +16,6 @@ usage: tables_test.py PAGE_DIR TRAXEL      (exit 77: skipped)
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -265,9 +264,7 @@ def main():
         print('PASSED')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        bt.close_session(work, server, driver)
 
 
 if __name__ == '__main__':

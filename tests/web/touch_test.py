@@ -18,7 +18,6 @@ With SHOTS_DIR the landscape and portrait pictures are kept there.
 """
 
 import os
-import shutil
 import sys
 import time
 
@@ -266,9 +265,7 @@ def main():
         print('PASSED')
         return 0
     finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+        bt.close_session(work, server, driver)
 
 
 if __name__ == '__main__':
