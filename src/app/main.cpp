@@ -67,19 +67,6 @@ SdlOptions WindowOptions(const Options& options) {
   return sdl;
 }
 
-// Runs the game until it ends; returns its exit status. A player who left
-// from outside the game (the window closed, a signal) keeps the run's best
-// score: it is saved here, once the game has unwound.
-int RunGame() {
-  try {
-    StartUp();
-  } catch (const ProgramExit& e) {
-    if (e.left) PcSaveBestScoreOnLeaving();
-    return e.status;
-  }
-  return 0;
-}
-
 int RunHeadless(const std::string& path, const ReplayOptions& replay) {
   // The name as typed may hold any byte; it is shown escaped.
   const std::string shown = EscapeForMessage(path);

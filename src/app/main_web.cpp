@@ -46,16 +46,6 @@ void EnterJournals() {
   }
 }
 
-int RunGame() {
-  try {
-    StartUp();
-  } catch (const ProgramExit& e) {
-    if (e.left) PcSaveBestScoreOnLeaving();
-    return e.status;
-  }
-  return 0;
-}
-
 }  // namespace
 
 extern "C" {

@@ -6,6 +6,11 @@
 
 // ---- Start-up (startup.cpp) ----
 void StartUp();  // the program's entry; never returns
+// Runs the game until it ends; returns its exit status. A player who left
+// from outside the game (the window closed, a signal, the page's tab
+// closed) keeps the run's best score: it is saved here, once the game has
+// unwound.
+int RunGame();
 // The exit status after "Graphics error": no display could be opened, so
 // nothing was played (EX_UNAVAILABLE of sysexits.h, a number no other way
 // out of the program uses).

@@ -44,3 +44,13 @@ void StartUp() {
   PaletteBlackout();  // the title screen is drawn unseen, then faded in
   TitleMenu();
 }
+
+int RunGame() {
+  try {
+    StartUp();
+  } catch (const ProgramExit& e) {
+    if (e.left) PcSaveBestScoreOnLeaving();
+    return e.status;
+  }
+  return 0;
+}

@@ -352,6 +352,21 @@ def missing_prerequisite(tools=('chromium', 'chromedriver')):
     return None
 
 
+def arguments(doc, optional=0, tools=('chromium', 'chromedriver')):
+    """A browser test's command line: its arguments (PAGE_DIR, TRAXEL made
+    absolute, then up to `optional` more) and None; or None and the status
+    to end with, 2 after the usage for a wrong call, SKIP after the reason
+    when a tool or selenium is missing."""
+    if not 3 <= len(sys.argv) <= 3 + optional:
+        print(doc)
+        return None, 2
+    missing = missing_prerequisite(tools)
+    if missing:
+        print(missing)
+        return None, SKIP
+    return [sys.argv[1], os.path.abspath(sys.argv[2])] + sys.argv[3:], None
+
+
 def open_session(page_dir, prefix, flags=()):
     """A work directory, the page served from page_dir and a browser with
     a fresh profile there (started with `flags`): (work, server, url,
@@ -527,20 +542,11 @@ def title_tune_heard(traxel, audio_check, url, work, kind, attempt):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], sys.argv[2]
-    audio_check = sys.argv[3] if len(sys.argv) == 4 else None
-    for tool in ('chromium', 'chromedriver'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
-        return SKIP
+    args, status = arguments(__doc__, optional=1)
+    if args is None:
+        return status
+    page_dir, traxel = args[:2]
+    audio_check = args[2] if len(args) == 3 else None
     from selenium.webdriver.common.keys import Keys
 
     work = tempfile.mkdtemp(prefix='traxel-web.')

@@ -45,14 +45,10 @@ A, START, DPAD_DOWN = 0, 9, 13
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    missing = bt.missing_prerequisite()
-    if missing:
-        print(missing)
-        return bt.SKIP
+    args, status = bt.arguments(__doc__)
+    if args is None:
+        return status
+    page_dir, traxel = args
 
     work, server, url, driver = bt.open_session(page_dir, 'traxel-pad.')
     try:

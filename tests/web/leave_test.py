@@ -29,14 +29,10 @@ return kept.length ? kept : null;
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    missing = bt.missing_prerequisite()
-    if missing:
-        print(missing)
-        return bt.SKIP
+    args, status = bt.arguments(__doc__)
+    if args is None:
+        return status
+    page_dir, traxel = args
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
 

@@ -61,19 +61,11 @@ def controlled(page):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    for tool in ('chromium', 'chromedriver', 'cmake'):
-        if not shutil.which(tool):
-            print('SKIPPED: %s is not installed' % tool)
-            return bt.SKIP
-    try:
-        import selenium  # noqa: F401
-    except ImportError:
-        print('SKIPPED: python3-selenium is not installed')
-        return bt.SKIP
+    args, status = bt.arguments(
+        __doc__, tools=('chromium', 'chromedriver', 'cmake'))
+    if args is None:
+        return status
+    page_dir, traxel = args
 
     work = tempfile.mkdtemp(prefix='traxel-offline.')
     site = os.path.join(work, 'site')

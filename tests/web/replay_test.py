@@ -84,21 +84,11 @@ def ended(page):
     return page.js('return !document.getElementById("ended").hidden')
 
 
-def load_replay(driver, page, path):
-    chooser = driver.find_element('id', 'replay-file')
-    page.js('arguments[0].hidden = false;', chooser)
-    chooser.send_keys(path)
-
-
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    missing = bt.missing_prerequisite()
-    if missing:
-        print(missing)
-        return bt.SKIP
+    args, status = bt.arguments(__doc__)
+    if args is None:
+        return status
+    page_dir, traxel = args
     from selenium.webdriver.common.keys import Keys
 
     work, server, url, driver = bt.open_session(page_dir, 'traxel-replay.')
@@ -163,7 +153,8 @@ def main():
         w, h, end = read_png_rgb(os.path.join(native, 'end.png'))
         if (w, h) != (bt.W, bt.H):
             bt.fail('the final picture is %d x %d' % (w, h))
-        load_replay(driver, page, os.path.join(native, 'rec.trx'))
+        bt.choose_file(driver, page, 'replay-file',
+                       os.path.join(native, 'rec.trx'))
         page.wait_for('the playback', lambda: page.js(
             'return document.title.indexOf("replay") >= 0 &&'
             ' !document.getElementById("playback").hidden'), 15)
@@ -188,7 +179,8 @@ def main():
         bt.check_no_errors(page, 'in the playback')
 
         bt.step('Esc stops a playback')
-        load_replay(driver, page, os.path.join(native, 'rec.trx'))
+        bt.choose_file(driver, page, 'replay-file',
+                       os.path.join(native, 'rec.trx'))
         page.wait_for('the playback', lambda: page.js(
             'return document.title.indexOf("replay") >= 0'), 15)
         time.sleep(3)

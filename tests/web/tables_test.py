@@ -138,14 +138,10 @@ def form(entries):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    missing = bt.missing_prerequisite()
-    if missing:
-        print(missing)
-        return bt.SKIP
+    args, status = bt.arguments(__doc__)
+    if args is None:
+        return status
+    page_dir, traxel = args
 
     # Both tabs run at full speed, as two windows side by side do.
     work, server, url, driver = bt.open_session(page_dir, 'traxel-tables.', [
@@ -162,6 +158,16 @@ def main():
         def started():
             page.wait_for('the first picture', lambda: page.presents() > 0, 10)
             page.until_like('the title screen', ref['title'], 0, 10)
+
+        def foreign_table_said():
+            """A foreign entry stored under the table's name; after a
+            reload the page says it cannot read it."""
+            if not driver.execute_async_script(PUT, FOREIGN):
+                bt.fail('the foreign entry was not stored')
+            driver.refresh()
+            started()
+            page.wait_for('the page saying so', lambda: 'could not be read'
+                          in page.js(STATUS), 5)
 
         bt.step('a game in the first tab, then a second tab opens and '
                 'reads the table')
@@ -220,12 +226,7 @@ def main():
 
         bt.step('a stored table that cannot be read is said; a new save '
                 'replaces it')
-        if not driver.execute_async_script(PUT, FOREIGN):
-            bt.fail('the foreign entry was not stored')
-        driver.refresh()
-        started()
-        page.wait_for('the page saying so', lambda: 'could not be read' in
-                      page.js(STATUS), 5)
+        foreign_table_said()
         play(page, ref, [LEFT_UP])
         leave(page)
         replaced = stored()
@@ -237,12 +238,7 @@ def main():
 
         bt.step('... and so does "Load table", shown at once in "High '
                 'Score Review"')
-        if not driver.execute_async_script(PUT, FOREIGN):
-            bt.fail('the foreign entry was not stored')
-        driver.refresh()
-        started()
-        page.wait_for('the page saying so', lambda: 'could not be read' in
-                      page.js(STATUS), 5)
+        foreign_table_said()
         brought = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                '..', 'scenarios', 'front_whole_run.scr')
         with open(brought, 'rb') as f:

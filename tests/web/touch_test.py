@@ -120,15 +120,11 @@ def page_state(page):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        print(__doc__)
-        return 2
-    page_dir, traxel = sys.argv[1], os.path.abspath(sys.argv[2])
-    shots = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
-    missing = bt.missing_prerequisite()
-    if missing:
-        print(missing)
-        return bt.SKIP
+    args, status = bt.arguments(__doc__, optional=1)
+    if args is None:
+        return status
+    page_dir, traxel = args[:2]
+    shots = os.path.abspath(args[2]) if len(args) == 3 else None
     from selenium.webdriver.common.keys import Keys
 
     work, server, url, driver = bt.open_session(page_dir, 'traxel-touch.')

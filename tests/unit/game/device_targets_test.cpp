@@ -26,6 +26,7 @@
 #include "platform/headless/headless.h"
 #include "platform/present/screenshot.h"
 #include "platform/replay.h"
+#include "support/child.h"
 
 namespace fs = std::filesystem;
 
@@ -124,11 +125,7 @@ std::string DevListing() {
 // Runs one writer on one target in a child with its own /dev. What it
 // found wrong, "" when all was right, or "skip: why".
 std::string RunCell(const Writer& w, const Target& t) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  return SaidByChild([&] {
     alarm(10);  // a writer waiting on the FIFO fails instead of hanging
     std::string wrong = PrivateDev();
     if (!wrong.empty()) {
@@ -154,20 +151,8 @@ std::string RunCell(const Writer& w, const Target& t) {
       const std::string after = DevListing();
       if (after != before) wrong += "/dev now holds: " + after + "; ";
     }
-    (void)!write(fds[1], wrong.data(), wrong.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string said;
-  char chunk[256];
-  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;)
-    said.append(chunk, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    said += "the child died (status " + std::to_string(status) + ")";
-  return said;
+    return wrong;
+  });
 }
 
 TEST(SpecialTargetsTest, NoWriterReplacesADeviceAFifoOrASocket) {

@@ -23,6 +23,7 @@
 #include "frontend/frontend.h"
 #include "frontend/scorefile.h"
 #include "platform/keycodes.h"
+#include "support/child.h"
 #include "support/flow_support.h"
 #include "support/game_fixture.h"
 #include "widgets/widgets.h"
@@ -521,34 +522,16 @@ TEST_F(TopScoresTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
 // working directory, so its parents need not be open to it). What the body
 // found wrong comes back, "" when all was right.
 std::string InChildAsPlainUser(const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    std::string wrong;
+  return SaidByChild([&] {
     constexpr uid_t kNobody = 65534;
     if (geteuid() == 0 && (chown(".", kNobody, kNobody) != 0 ||
                            chown(kTopScoreFileName, kNobody, kNobody) != 0 ||
                            setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
                            setuid(kNobody) != 0)) {
-      wrong = "cannot become nobody";
-    } else {
-      wrong = body();
+      return std::string("cannot become nobody");
     }
-    (void)!write(fds[1], wrong.data(), wrong.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string said;
-  char chunk[256];
-  for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;)
-    said.append(chunk, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += " child died";
-  return said;
+    return body();
+  });
 }
 
 TEST_F(TopScoresTest, AReadOnlyDirectoryOrFileKeepsTheFileAndTheTable) {

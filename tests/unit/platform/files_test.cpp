@@ -25,6 +25,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/child.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -302,11 +304,7 @@ class FilesTest : public testing::Test {
   std::string RunCase(const Case& k, int policy, int number) {
     const std::string dir = root_ + "/case" + std::to_string(number);
     fs::create_directories(dir);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipeFds[0]);
+    return SaidByChild([&] {
       alarm(10);  // a replace that waits on a FIFO fails instead of hanging
       std::string wrong = Prepare(k.env, dir);
       if (wrong.empty()) {
@@ -328,20 +326,8 @@ class FilesTest : public testing::Test {
         if (!ok && r.reason.empty()) wrong += "no reason given; ";
         wrong += k.check(c) + TemporariesLeft(dir);
       }
-      (void)!write(pipeFds[1], wrong.data(), wrong.size());
-      _exit(0);
-    }
-    close(pipeFds[1]);
-    std::string said;
-    char chunk[512];
-    for (ssize_t got; (got = read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-      said.append(chunk, static_cast<std::size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      said += "the child died (status " + std::to_string(status) + ")";
-    return said;
+      return wrong;
+    });
   }
 
   std::string root_;
