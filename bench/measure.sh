@@ -705,7 +705,7 @@ headless_run() {  # script -> "virtual_ms wall_us"
   echo $(( (t1 - t0) / 1000 ))
 }
 headless_full=$(headless_run "$work/fullgame.script")
-timeout 120 "$build/soak" script 3 60 > "$work/session.script" 2> /dev/null || true
+timeout 120 "$build/tests/soak" script 3 60 > "$work/session.script" 2> /dev/null || true
 headless_session=$( [ -s "$work/session.script" ] &&
   headless_run "$work/session.script" || echo "0 1")
 mkdir -p "$work/headless.rss"
@@ -940,6 +940,9 @@ except Exception as e:
 for name, fig in (("a whole game (all lives lost)", full),
                   ("a random session of up to 60 min", session)):
     v, wall = map(int, fig.split())
+    if not v:  # no script to run (the soak program not built)
+        row(f"headless speed, {name}", "not measured")
+        continue
     speed = (v / 1000) / (wall / 1e6)
     row(f"headless speed, {name}",
         f"{speed:.0f}x ({v / 1000:.0f} s virtual in {wall / 1000:.0f} ms)",
